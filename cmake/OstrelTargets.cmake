@@ -1,0 +1,57 @@
+# Test, benchmark and fuzz targets. They link the plug-in's shared-code library and borrow its
+# include paths and definitions, so JUCE is compiled once.
+
+function(ostrel_use_shared_code target)
+    target_link_libraries(${target} PRIVATE Ostrel)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Ostrel,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Ostrel,COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:Ostrel,COMPILE_OPTIONS>)
+endfunction()
+
+if(OSTREL_BUILD_TESTS)
+    enable_testing()
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+
+    file(GLOB OSTREL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp)
+    add_executable(ostrel_tests ${OSTREL_UNIT_TESTS})
+    ostrel_use_shared_code(ostrel_tests)
+    target_link_libraries(ostrel_tests PRIVATE GTest::gtest GTest::gmock)
+    target_compile_definitions(ostrel_tests PRIVATE
+        OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    gtest_discover_tests(ostrel_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+
+    # In-process host: loads the built VST3 bundle through JUCE's own VST3 hosting.
+    file(GLOB OSTREL_HOST_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/*.cpp)
+    if(OSTREL_HOST_TESTS)
+        add_executable(ostrel_host_tests ${OSTREL_HOST_TESTS})
+        target_link_libraries(ostrel_host_tests PRIVATE
+            juce::juce_audio_processors juce::juce_audio_formats
+            juce::juce_recommended_config_flags GTest::gtest)
+        target_compile_definitions(ostrel_host_tests PRIVATE
+            JUCE_PLUGINHOST_VST3=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0
+            JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=0
+            OSTREL_VST3_BUNDLE="$<TARGET_FILE_DIR:Ostrel_VST3>/../..")
+        add_dependencies(ostrel_host_tests Ostrel_VST3)
+        gtest_discover_tests(ostrel_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS host)
+    endif()
+endif()
+
+if(OSTREL_BUILD_BENCH)
+    find_package(benchmark REQUIRED)
+    pkg_check_modules(OSTREL_BENCH_REFS REQUIRED IMPORTED_TARGET soxr aubio)
+    file(GLOB OSTREL_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+    add_executable(ostrel_bench ${OSTREL_BENCH_SOURCES})
+    ostrel_use_shared_code(ostrel_bench)
+    target_link_libraries(ostrel_bench PRIVATE benchmark::benchmark PkgConfig::OSTREL_BENCH_REFS)
+endif()
+
+if(OSTREL_BUILD_FUZZ)
+    file(GLOB OSTREL_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+    foreach(src ${OSTREL_FUZZ_SOURCES})
+        get_filename_component(name ${src} NAME_WE)
+        add_executable(fuzz_${name} ${src})
+        ostrel_use_shared_code(fuzz_${name})
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    endforeach()
+endif()

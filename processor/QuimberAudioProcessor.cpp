@@ -1,0 +1,289 @@
+#include "processor/QuimberAudioProcessor.h"
+
+#include "editor/QuimberAudioProcessorEditor.h"
+#include "engine/SampleRateConverter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <new>
+
+namespace
+{
+constexpr int maxRenderedFrames = 23040000;
+
+double usableDeviceRate (double rate)
+{
+    return (std::isfinite (rate) && rate >= 8000.0 && rate <= 384000.0) ? rate : 44100.0;
+}
+} // namespace
+
+QuimberAudioProcessor::QuimberAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    addParameter (bpmParameter = new juce::AudioParameterFloat (juce::ParameterID { "bpm", 1 }, "BPM",
+                                                                juce::NormalisableRange<float> (60.0f, 200.0f), 120.0f));
+    addParameter (gainParameter = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain",
+                                                                 juce::NormalisableRange<float> (0.0f, 2.0f), 1.0f));
+    addParameter (patternParameter = new juce::AudioParameterInt (juce::ParameterID { "pattern", 1 }, "Pattern", 0, 100, 0));
+    addParameter (remixTriggerParameter = new juce::AudioParameterBool (juce::ParameterID { "remixTrigger", 1 },
+                                                                        "Remix Trigger", false));
+}
+
+QuimberAudioProcessor::~QuimberAudioProcessor()
+{
+    // Wake the worker under its lock, but join outside it: the worker needs the lock to see the stop.
+    {
+        std::lock_guard<std::mutex> lock (workerLock);
+        workerStop = true;
+    }
+    workerWake.notify_all();
+    if (workerThread.joinable())
+        workerThread.join();
+
+    std::lock_guard<std::mutex> lock (temporaryFilesLock);
+    for (auto& f : temporaryFiles)
+        if (f.existsAsFile())
+            f.deleteFile();
+    temporaryFiles.clear();
+}
+
+const juce::String QuimberAudioProcessor::getProgramName (int index)
+{
+    return index == 0 ? juce::String ("Default") : juce::String();
+}
+
+bool QuimberAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto main = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.outputBuses.getReference (0);
+    return main == juce::AudioChannelSet::mono() || main == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessorEditor* QuimberAudioProcessor::createEditor()
+{
+    return new QuimberAudioProcessorEditor (*this);
+}
+
+void QuimberAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    const double rate = usableDeviceRate (sampleRate);
+
+    mainPlayer.prepare (rate);
+    performance.prepare (rate);
+    auditionPlayer.prepare (rate);
+    auditionPlayer.hostSync = false;
+    auditionPlayer.midiEnabled = false;
+    auditionPlayer.previewPlaying = false;
+    auditionSource = -1;
+
+    juce::MemoryBlock wav;
+    double bpm = 120.0;
+    {
+        const juce::ScopedLock sl (stateLock);
+        try
+        {
+            wav = renderWav;
+        }
+        catch (const std::bad_alloc&)
+        {
+            wav.reset();
+        }
+        bpm = renderBpm;
+        for (auto& asset : assetSet.assets)
+            if (asset != nullptr)
+                if (auto prepared = quimber::MidiPerformance::prepareAsset (asset, rate))
+                    asset = prepared;
+        performance.install (assetSet);
+    }
+
+    if (! wav.isEmpty())
+        installRenderedWav (wav, bpm);
+}
+
+void QuimberAudioProcessor::releaseResources()
+{
+    auditionPlayer.previewPlaying = false;
+    auditionSource = -1;
+    mainPlayer.resetTransport();
+    auditionPlayer.resetTransport();
+}
+
+void QuimberAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    buffer.clear();
+    mainPlayer.resetTransport();
+    auditionPlayer.resetTransport();
+    performance.stopRequested = true;
+}
+
+void QuimberAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    bool tempoValid = false, ppqValid = false, timeValid = false, playing = false;
+    double ppq = 0.0;
+    int64_t timeInSamples = 0;
+
+    if (auto* hostPlayHead = getPlayHead())
+    {
+        if (const auto position = hostPlayHead->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+            {
+                tempoValid = std::isfinite (*bpm) && *bpm > 0.0;
+                if (tempoValid)
+                    hostBpm = *bpm;
+            }
+            if (const auto p = position->getPpqPosition())
+            {
+                ppq = *p;
+                ppqValid = std::isfinite (ppq);
+            }
+            if (const auto t = position->getTimeInSamples())
+            {
+                timeInSamples = *t;
+                timeValid = true;
+            }
+            playing = position->getIsPlaying();
+        }
+    }
+
+    hostBpmValid = tempoValid;
+    hostIsPlaying = playing;
+
+    const bool triggerHigh = remixTriggerParameter->get();
+    if (triggerHigh && ! lastTriggerHigh)
+        regenerateRequested = true;
+    lastTriggerHigh = triggerHigh;
+
+    const int pattern = patternParameter->get();
+    const float bpm = bpmParameter->get();
+    if (resetChangeBaseline.exchange (false) || editorAttached.load())
+    {
+        baselinePattern = pattern;
+        baselineBpm = bpm;
+    }
+    else if (autoRegenerateOnChange.load() && sampleFilesPresent.load())
+    {
+        const bool patternChanged = pattern != baselinePattern && pattern >= 0 && pattern <= 88;
+        const bool bpmChanged = ! mainPlayer.hostSync.load() && std::abs (bpm - baselineBpm) > 0.01f;
+        if (patternChanged || bpmChanged)
+        {
+            baselinePattern = pattern;
+            baselineBpm = bpm;
+            stateDirty = true;
+        }
+    }
+
+    const bool active = mainPlayer.midiEnabled.load() && ! mainPlayer.dawMode.load();
+    const float gain = gainParameter->get();
+
+    performance.process (buffer, midi, active, gain);
+
+    if (active)
+    {
+        auditionPlayer.previewPlaying = false;
+        auditionSource = -1;
+        if (performance.triggeredThisBlock)
+            mainPlayer.previewPlaying = false;
+
+        if (mainPlayer.previewPlaying.load() && performance.activeVoices.load() == 0 && performance.getTailRemaining() <= 0)
+            mainPlayer.process (buffer, false, 0.0, false, 0, false, gain, 0.0);
+        else
+            mainPlayer.playheadPosition = performance.position.load();
+    }
+    else if (auditionPlayer.previewPlaying.load())
+    {
+        auditionPlayer.process (buffer, false, 0.0, false, 0, false, gain, 0.0);
+        mainPlayer.playheadPosition = -1.0;
+    }
+    else
+    {
+        mainPlayer.process (buffer, playing, ppq, ppqValid, timeInSamples, timeValid, gain,
+                            tempoValid ? hostBpm.load() : 0.0);
+    }
+}
+
+bool QuimberAudioProcessor::installRenderedWav (const juce::MemoryBlock& wav, double bpm)
+{
+    if (! std::isfinite (bpm) || bpm < 40.0 || bpm > 300.0)
+        return false;
+
+    try
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            format.createReaderFor (new juce::MemoryInputStream (wav, false), true));
+        if (reader == nullptr)
+            return false;
+
+        const int64_t frames = reader->lengthInSamples;
+        const int channels = (int) reader->numChannels;
+        if (frames < 1 || frames > maxRenderedFrames || (channels != 1 && channels != 2))
+            return false;
+
+        // Every buffer this install will hold, sized before any is allocated.
+        const double fileRate = reader->sampleRate;
+        const double targetRate = mainPlayer.preparedRate.load();
+        const int64_t converted = quimber::resampledLength (frames, fileRate, targetRate);
+        if (converted < 0)
+            return false;
+        const int64_t bytes = (int64_t) channels * (frames + converted) * (int64_t) sizeof (float) + (int64_t) wav.getSize();
+        if (bytes > 2 * quimber::maxAudioBufferBytes)
+            return false;
+
+        juce::AudioBuffer<float> audio (channels, (int) frames);
+        if (! reader->read (&audio, 0, (int) frames, 0, true, true))
+            return false;
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* d = audio.getReadPointer (c);
+            for (int64_t i = 0; i < frames; ++i)
+                if (! std::isfinite (d[i]))
+                    return false;
+        }
+
+        const juce::ScopedLock sl (stateLock);
+        if (! std::isfinite (fileRate) || fileRate <= 0.0)
+            return false;
+
+        auto buffer = makePlayerBuffer();
+        const double rate = mainPlayer.preparedRate.load();
+        if (! resampleBuffer (audio, fileRate, rate, buffer->audio))
+            return false;
+        buffer->sampleRate = rate;
+        buffer->bpm = bpm;
+        buffer->keepPosition = false;
+
+        juce::MemoryBlock copy (wav);
+        mainPlayer.install (std::move (buffer));
+        renderWav.swapWith (copy);
+        renderBpm = bpm;
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
+juce::MemoryBlock QuimberAudioProcessor::getRenderWav() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return renderWav;
+}
+
+double QuimberAudioProcessor::getRenderBpm() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return renderBpm;
+}
+
+void QuimberAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+
+void QuimberAudioProcessor::setStateInformation (const void*, int) {}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuimberAudioProcessor();
+}

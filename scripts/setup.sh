@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and benchmarking need. Safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git
+  juce-modules-source
+  libflac-dev libvorbis-dev libogg-dev
+  libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+  libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev libgtk-3-dev
+  fonts-dejavu-core
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang-14 libclang-rt-14-dev valgrind
+  libsoxr-dev libaubio-dev aubio-tools sox libsox-fmt-all lame
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+ardour_needed=0
+command -v ardour7-lua >/dev/null 2>&1 || ardour_needed=1
+
+if [ ${#missing[@]} -eq 0 ] && [ $ardour_needed -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+if [ $ardour_needed -eq 1 ]; then
+  $SUDO apt-get install -y --no-install-recommends ardour
+fi
+echo "setup: done"
