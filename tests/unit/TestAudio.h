@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+
+namespace quimber::test
+{
+// A buffer whose samples are fn (channel, index).
+juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::function<float (int, int)>& fn);
+
+// Complete WAV file bytes of a buffer (24-bit unless told otherwise).
+juce::MemoryBlock makeWav (const juce::AudioBuffer<float>& audio, double rate, int bits = 24);
+
+// A play head that reports whatever the test sets.
+class FakePlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return hasPosition ? juce::Optional<PositionInfo> (info) : juce::nullopt; }
+
+    bool hasPosition = true;
+    PositionInfo info;
+};
+} // namespace quimber::test
