@@ -27,7 +27,7 @@ if(OSTREL_BUILD_TESTS)
         add_executable(ostrel_host_tests ${OSTREL_HOST_TESTS})
         target_link_libraries(ostrel_host_tests PRIVATE
             juce::juce_audio_processors juce::juce_audio_formats
-            juce::juce_recommended_config_flags GTest::gtest)
+            juce::juce_recommended_config_flags juce::pkgconfig_JUCE_IMG_LINUX_DEPS GTest::gtest)
         target_compile_definitions(ostrel_host_tests PRIVATE
             JUCE_PLUGINHOST_VST3=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0
             JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=0
@@ -35,6 +35,11 @@ if(OSTREL_BUILD_TESTS)
         add_dependencies(ostrel_host_tests Ostrel_VST3)
         gtest_discover_tests(ostrel_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS host)
     endif()
+
+    # A real DAW: Ardour scans the bundle, runs it on a track and rolls the transport.
+    add_test(NAME ardour_host
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/ardour_host_test.sh "$<TARGET_FILE_DIR:Ostrel_VST3>/../..")
+    set_tests_properties(ardour_host PROPERTIES TIMEOUT 600 LABELS host)
 endif()
 
 if(OSTREL_BUILD_BENCH)

@@ -1,0 +1,149 @@
+// Loads the built VST3 bundle through JUCE's own VST3 hosting and checks what a DAW sees.
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+juce::String bundlePath() { return juce::File (OSTREL_VST3_BUNDLE).getFullPathName(); }
+
+juce::String vst3ParamId (const char* id)
+{
+    // The wrapper derives a parameter's VST3 id from the hash of its string id, top bit cleared.
+    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
+}
+
+class HostPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
+struct Host : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        juce::VST3PluginFormat format;
+        format.findAllTypesForFile (types, bundlePath());
+    }
+    static void TearDownTestSuite() { types.clear(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate (double rate = 48000.0, int block = 512)
+    {
+        if (types.isEmpty())
+            return nullptr;
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::OwnedArray<juce::PluginDescription> types;
+};
+
+juce::OwnedArray<juce::PluginDescription> Host::types;
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const char* id)
+{
+    for (auto* param : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            if (withId->getParameterID() == vst3ParamId (id))
+                return param;
+    return nullptr;
+}
+} // namespace
+
+TEST_F (Host, DescribesThePlugin)
+{
+    ASSERT_EQ (types.size(), 1) << "no plug-in found in " << bundlePath();
+    const auto& d = *types[0];
+    EXPECT_EQ (d.name, "Ostrel");
+    EXPECT_EQ (d.manufacturerName, "TREMWICK");
+    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_TRUE (d.isInstrument);
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    for (auto category : { "Instrument", "Sampler", "Generator" })
+        EXPECT_TRUE (d.category.contains (category)) << d.category;
+}
+
+TEST_F (Host, ExposesFourParametersWithRangesAndDefaults)
+{
+    auto p = instantiate();
+    ASSERT_NE (p, nullptr);
+
+    struct Expected { const char* id; const char* name; float min, max, def; int steps; };
+    const Expected expected[] = { { "bpm", "BPM", 60, 200, 120, 0 }, { "gain", "Gain", 0, 2, 1, 0 },
+                                  { "pattern", "Pattern", 0, 100, 0, 101 }, { "remixTrigger", "Remix Trigger", 0, 1, 0, 2 } };
+    for (const auto& e : expected)
+    {
+        auto* param = findParameter (*p, e.id);
+        ASSERT_NE (param, nullptr) << e.id;
+        EXPECT_EQ (param->getName (100), e.name);
+        EXPECT_NEAR (param->getDefaultValue(), (e.def - e.min) / (e.max - e.min), 1e-6) << e.id;
+        EXPECT_NEAR (param->getText (0.0f, 32).getFloatValue(), e.min, 1e-3) << e.id;
+        if (e.steps == 2)
+            EXPECT_TRUE (param->isBoolean() || param->getNumSteps() == 2) << e.id;
+        else
+            EXPECT_NEAR (param->getText (1.0f, 32).getFloatValue(), e.max, 1e-3) << e.id;
+    }
+}
+
+TEST_F (Host, AcceptsMonoAndStereoRefusesSurround)
+{
+    auto p = instantiate();
+    ASSERT_NE (p, nullptr);
+    EXPECT_TRUE (p->acceptsMidi());
+    EXPECT_EQ (p->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
+
+    for (auto [set, ok] : { std::pair { juce::AudioChannelSet::stereo(), true }, { juce::AudioChannelSet::mono(), true },
+                            { juce::AudioChannelSet::create5point1(), false } })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (set);
+        EXPECT_EQ (p->checkBusesLayoutSupported (layout), ok) << set.getDescription();
+    }
+}
+
+TEST_F (Host, SilentBeforeAnyTakeAtSeveralRatesAndBlockSizes)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int blockSize : { 32, 256, 1024, 4096 })
+            for (bool withPlayHead : { false, true })
+            {
+                auto p = instantiate (rate, blockSize);
+                ASSERT_NE (p, nullptr);
+                HostPlayHead playHead;
+                playHead.info.setBpm (128.0);
+                playHead.info.setIsPlaying (true);
+                p->setPlayHead (withPlayHead ? &playHead : nullptr);
+                p->prepareToPlay (rate, blockSize);
+
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+                for (int i = 0; i < 8; ++i)
+                {
+                    buffer.clear();
+                    playHead.info.setPpqPosition (i * 0.25);
+                    playHead.info.setTimeInSamples ((juce::int64) i * blockSize);
+                    p->processBlock (buffer, midi);
+                    for (int c = 0; c < 2; ++c)
+                        for (int s = 0; s < blockSize; ++s)
+                            ASSERT_EQ (buffer.getSample (c, s), 0.0f) << rate << " " << blockSize;
+                    midi.clear();
+                }
+                p->releaseResources();
+            }
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
