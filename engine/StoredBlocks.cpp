@@ -1,0 +1,189 @@
+#include "engine/StoredBlocks.h"
+
+#include <array>
+#include <new>
+
+namespace
+{
+constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+struct AlphabetTable
+{
+    std::array<bool, 256> member {};
+
+    AlphabetTable()
+    {
+        for (int i = 0; i < 64; ++i)
+            member[(unsigned char) alphabet[i]] = true;
+    }
+};
+
+bool isAlphabetChar (char c) noexcept
+{
+    static const AlphabetTable table;
+    return table.member[(unsigned char) c];
+}
+
+std::uint32_t readLE32 (const unsigned char* p) noexcept
+{
+    return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[3] << 24);
+}
+
+bool hasTag (const unsigned char* p, const char* tag) noexcept
+{
+    return p[0] == (unsigned char) tag[0] && p[1] == (unsigned char) tag[1]
+        && p[2] == (unsigned char) tag[2] && p[3] == (unsigned char) tag[3];
+}
+} // namespace
+
+bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::size_t maxBytes)
+{
+    dest.reset();
+
+    if (text.isEmpty())
+        return true;
+
+    const auto limit = (std::uint64_t) juce::jmin (maxBytes, quimber::largestDecodableBlock);
+    const char* p = text.toRawUTF8();
+    std::uint64_t count = 0;
+    bool anyDigit = false;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        const auto digit = (std::uint64_t) (*p - '0');
+
+        if (count > (limit - digit) / 10)
+            return false;
+
+        count = count * 10 + digit;
+        anyDigit = true;
+    }
+
+    if (! anyDigit || *p != '.')
+        return false;
+
+    ++p;
+    const auto expected = quimber::base64CharsForBytes (count);
+    std::uint64_t found = 0;
+
+    // Non-ASCII text has bytes >= 0x80, none of which is in the alphabet.
+    for (; *p != 0; ++p, ++found)
+        if (found == expected || ! isAlphabetChar (*p))
+            return false;
+
+    if (found != expected)
+        return false;
+
+    try
+    {
+        if (! dest.fromBase64Encoding (text) || (std::uint64_t) dest.getSize() != count)
+        {
+            dest.reset();
+            return false;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        dest.reset();
+        return false;
+    }
+
+    return true;
+}
+
+namespace quimber
+{
+juce::String encodeMemoryBlock (const void* data, std::size_t numBytes)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    const auto numChars = (std::size_t) base64CharsForBytes (numBytes);
+
+    // The count, a '.', then the characters, written straight into the string's buffer
+    // as the framework's own encoder does.
+    auto text = juce::String ((juce::uint64) numBytes) + ".";
+    const auto headerBytes = text.getNumBytesAsUTF8();
+    text.preallocateBytes (headerBytes + numChars + 1);
+    auto* out = text.getCharPointer().getAddress() + headerBytes;
+
+    // Character k carries bits 6k..6k+5, least significant first: three bytes make four
+    // characters of a little-endian 24-bit group.
+    std::size_t i = 0;
+
+    for (; i + 3 <= numBytes; i += 3)
+    {
+        const auto group = (std::uint32_t) bytes[i] | ((std::uint32_t) bytes[i + 1] << 8) | ((std::uint32_t) bytes[i + 2] << 16);
+        *out++ = alphabet[group & 63];
+        *out++ = alphabet[(group >> 6) & 63];
+        *out++ = alphabet[(group >> 12) & 63];
+        *out++ = alphabet[(group >> 18) & 63];
+    }
+
+    if (i < numBytes)
+    {
+        std::uint32_t group = bytes[i];
+
+        if (i + 1 < numBytes)
+            group |= (std::uint32_t) bytes[i + 1] << 8;
+
+        const auto remainingBits = (numBytes - i) * 8;
+
+        for (std::size_t bit = 0; bit < remainingBits; bit += 6)
+            *out++ = alphabet[(group >> bit) & 63];
+    }
+
+    *out = 0;
+    return text;
+}
+
+juce::String encodeMemoryBlock (const juce::MemoryBlock& block)
+{
+    return encodeMemoryBlock (block.getData(), block.getSize());
+}
+
+bool isWellFormedWav (const void* data, std::size_t numBytes) noexcept
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+
+    if (bytes == nullptr || numBytes < 12 || ! hasTag (bytes, "RIFF") || ! hasTag (bytes + 8, "WAVE"))
+        return false;
+
+    if ((std::uint64_t) readLE32 (bytes + 4) + 8 > (std::uint64_t) numBytes)
+        return false;
+
+    bool hasFormat = false, hasData = false;
+    std::uint64_t pos = 12;
+
+    while (pos < numBytes)
+    {
+        if (numBytes - pos < 8)
+            return false;
+
+        const auto* chunk = bytes + pos;
+        const auto length = (std::uint64_t) readLE32 (chunk + 4);
+        const auto bodyEnd = pos + 8 + length;
+
+        if (bodyEnd > numBytes)
+            return false;
+
+        if (hasTag (chunk, "fmt "))
+        {
+            if (hasFormat || length < 16)
+                return false;
+
+            hasFormat = true;
+        }
+        else if (hasTag (chunk, "data"))
+        {
+            if (hasData)
+                return false;
+
+            hasData = true;
+        }
+
+        // A missing pad byte is tolerated only at the very end.
+        pos = juce::jmin (bodyEnd + (length & 1), (std::uint64_t) numBytes);
+    }
+
+    return hasFormat && hasData;
+}
+} // namespace quimber

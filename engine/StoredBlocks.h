@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Parses the framework's base-64 block text ("<count>.<characters>") into dest, refusing
+// anything whose shape is wrong or whose declared count exceeds maxBytes before any
+// memory is taken for it. On false dest is empty. An empty text is an empty block.
+bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::size_t maxBytes);
+
+namespace quimber
+{
+// The largest count decodeMemoryBlock ever accepts, whatever the caller's limit: the
+// framework's decoder reads the count as a 32-bit int and counts bits in an int.
+constexpr std::size_t largestDecodableBlock = 268435455;
+
+// The number of characters after the '.' for a block of numBytes: (8n + 5) / 6, in 64 bits.
+constexpr std::uint64_t base64CharsForBytes (std::uint64_t numBytes) noexcept
+{
+    return (numBytes * 8 + 5) / 6;
+}
+
+// The same text as juce::MemoryBlock::toBase64Encoding, without its per-bit loop.
+juce::String encodeMemoryBlock (const void* data, std::size_t numBytes);
+juce::String encodeMemoryBlock (const juce::MemoryBlock& block);
+
+// True when the bytes are a RIFF/WAVE file whose every chunk lies inside the bytes, with
+// "fmt " and "data" chunks. The framework's reader takes memory from chunk headers without
+// checking them against the file, so damaged stored WAVs must not reach it.
+bool isWellFormedWav (const void* data, std::size_t numBytes) noexcept;
+} // namespace quimber
