@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit tests, the in-process VST3 host, the Ardour session,
+# the hand-over tests under ThreadSanitizer and a short run of every fuzz target.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+fuzz_seconds=${OSTREL_FUZZ_SECONDS:-60}
+
+"$root/scripts/setup.sh"
+
+echo "== build and unit/host tests"
+"$root/scripts/build.sh" "$root/build" -DOSTREL_BUILD_TESTS=ON
+(cd "$root/build" && xvfb-run -a ctest --output-on-failure --timeout 900)
+
+echo "== ThreadSanitizer: hand-over and worker tests"
+"$root/scripts/build.sh" "$root/build-tsan" -DOSTREL_SANITIZE=thread -DOSTREL_BUILD_TESTS=ON -- ostrel_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  "$root/build-tsan/ostrel_tests" --gtest_filter='*Concurrency*'
+
+if ls "$root"/fuzz/*.cpp >/dev/null 2>&1; then
+  echo "== fuzz targets, ${fuzz_seconds} s each"
+  "$root/scripts/run-fuzz.sh" "$root/build-fuzz" "$fuzz_seconds"
+fi
+echo "== all tests passed"
