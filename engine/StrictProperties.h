@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdint>
+
+// Strict readers for properties of stored value trees (XML text or binary). A property
+// read from XML arrives as text; juce::var's own conversions would turn "abc" into 0 and
+// "nan" into a non-finite number, so every stored number goes through these instead.
+//
+// Each reader returns true and sets result to defaultValue when the property is missing,
+// true and the value when it is readable, and false (result = defaultValue) when it is
+// present but not a value of the asked kind.
+namespace quimber
+{
+// Decimal integer text, or an integral number, within the 32-bit range.
+bool readStrictInt (const juce::ValueTree& tree, const juce::Identifier& name, std::int32_t defaultValue, std::int32_t& result);
+
+// Decimal number text or a number; finite only ("nan", "inf" and overflowing text are refused).
+bool readStrictDouble (const juce::ValueTree& tree, const juce::Identifier& name, double defaultValue, double& result);
+
+// A bool, the integers 0 and 1, or the text "0", "1", "true", "false".
+bool readStrictBool (const juce::ValueTree& tree, const juce::Identifier& name, bool defaultValue, bool& result);
+
+// The same rules applied to one value.
+bool parseStrictInt (const juce::var& value, std::int32_t& result);
+bool parseStrictDouble (const juce::var& value, double& result);
+bool parseStrictBool (const juce::var& value, bool& result);
+} // namespace quimber
