@@ -129,13 +129,23 @@ void convertAll (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>
     const int chunksPerChannel = juce::jlimit (1, hardware, outLength / minChunk);
     const int jobs = channels * chunksPerChannel;
 
+    // Channel pointers are taken here, once: getWritePointer also marks the buffer as not clear,
+    // which the worker threads must not do concurrently.
+    std::vector<const float*> inputs ((size_t) channels);
+    std::vector<float*> outputs ((size_t) channels);
+    for (int c = 0; c < channels; ++c)
+    {
+        inputs[(size_t) c] = input.getReadPointer (c);
+        outputs[(size_t) c] = output.getWritePointer (c);
+    }
+
     auto runJob = [&] (int job)
     {
         const int c = job / chunksPerChannel;
         const int chunk = job % chunksPerChannel;
         const int begin = (int) ((int64_t) outLength * chunk / chunksPerChannel);
         const int end = (int) ((int64_t) outLength * (chunk + 1) / chunksPerChannel);
-        convertRange (input.getReadPointer (c), inLength, output.getWritePointer (c), begin, end, ratio, table);
+        convertRange (inputs[(size_t) c], inLength, outputs[(size_t) c], begin, end, ratio, table);
     };
 
     const int threads = juce::jmin (hardware, jobs);
