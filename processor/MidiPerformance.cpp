@@ -554,12 +554,12 @@ void MidiPerformance::handleNoteOn (int n, int c, int velocity) noexcept
         }
         const auto& group = currentSet->groups[(size_t) g];
         const Asset* asset = currentSet->assets[0].get();
+        randomState = xorshift32 (randomState);
         if (asset == nullptr)
         {
             setStatus (PerformanceStatus::noAsset);
             return;
         }
-        randomState = xorshift32 (randomState);
         const size_t size = group.size();
         size_t k = randomState % size;
         auto idOf = [&] (size_t at) -> int64_t
