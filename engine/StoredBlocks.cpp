@@ -52,7 +52,8 @@ bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::
     {
         const auto digit = (std::uint64_t) (*p - '0');
 
-        if (count > (limit - digit) / 10)
+        // Never past the limit, so neither the count nor the arithmetic can overflow.
+        if (count > limit / 10 || digit > limit - count * 10)
             return false;
 
         count = count * 10 + digit;

@@ -27,7 +27,7 @@ DecimalParse parseDecimalInt64 (const char* text, std::int64_t& out) noexcept
     {
         const auto digit = (std::uint64_t) (*text - '0');
 
-        if (magnitude > (limit - digit) / 10)
+        if (magnitude > limit / 10 || digit > limit - magnitude * 10)
             return DecimalParse::overflow;
 
         magnitude = magnitude * 10 + digit;
