@@ -2,6 +2,7 @@
 
 #include "editor/QuimberAudioProcessorEditor.h"
 #include "engine/SampleRateConverter.h"
+#include "engine/StoredBlocks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -41,9 +42,12 @@ QuimberAudioProcessor::~QuimberAudioProcessor()
     if (workerThread.joinable())
         workerThread.join();
 
+    mainComponent = nullptr;
+
     std::lock_guard<std::mutex> lock (temporaryFilesLock);
+    const auto folder = temporaryFolder();
     for (auto& f : temporaryFiles)
-        if (f.existsAsFile())
+        if (f.getParentDirectory() == folder && f.existsAsFile())
             f.deleteFile();
     temporaryFiles.clear();
 }
@@ -208,6 +212,10 @@ bool QuimberAudioProcessor::installRenderedWav (const juce::MemoryBlock& wav, do
 {
     if (! std::isfinite (bpm) || bpm < 40.0 || bpm > 300.0)
         return false;
+    // The framework's reader sizes memory from chunk headers: only well-formed files reach it,
+    // and none larger than a state chunk can carry back.
+    if (wav.getSize() > maxRenderWavBytes || ! quimber::isWellFormedWav (wav.getData(), wav.getSize()))
+        return false;
 
     try
     {
@@ -278,10 +286,6 @@ double QuimberAudioProcessor::getRenderBpm() const
     const juce::ScopedLock sl (stateLock);
     return renderBpm;
 }
-
-void QuimberAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void QuimberAudioProcessor::setStateInformation (const void*, int) {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -2,11 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/EditorLink.h"
 #include "processor/MidiPerformance.h"
 #include "processor/TakePlayer.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,6 +43,40 @@ public:
     // Any thread but the audio thread. False, with nothing changed, when the WAV or tempo is refused.
     bool installRenderedWav (const juce::MemoryBlock& wav, double bpm);
 
+    // Editor coupling (message thread unless noted).
+    void setMainComponent (juce::Component* component);
+    void captureEditorState();
+    bool takePendingEditorState (juce::MemoryBlock& out);
+    void setParameterFromEditor (const juce::String& id, float value);
+    void installPerformanceAssets (const quimber::MidiPerformance::AssetSet& set);
+    void installLiveRender (const juce::MemoryBlock& wav, std::unique_ptr<PlayerBuffer> buffer);
+    // Frees asset sets the audio thread handed back; the one road to the engine's returned queue.
+    void freeReturnedPerformanceSets();
+
+    // Temporary files deleted with the processor; only files inside the temporary folder "Ostrel" qualify.
+    void registerTemporaryFile (const juce::File& file);
+    void unregisterTemporaryFile (const juce::File& file);
+    std::vector<juce::File> getTemporaryFiles();
+    static juce::File temporaryFolder();
+
+    // Headless regeneration from the stored UI state (no editor attached).
+    void refreshAutoRegenerate();
+    bool regenerateHeadless();
+    void rebuildPerformanceAssets (const juce::MemoryBlock& document);
+
+    // Copies for the editor and tests, taken under stateLock.
+    juce::MemoryBlock getMainComponentState() const;
+    quimber::MidiPerformance::AssetSet getAssetSet() const;
+
+    // Largest stored blocks a state chunk may carry (decoding limits on restore, kept on save).
+    static constexpr std::size_t maxUiStateBytes = 268435456;
+    static constexpr std::size_t maxRenderWavBytes = 201326592;
+    static constexpr int64_t maxLegacyRenderFileBytes = 67108864;
+
+    // The UI document as saved: when it is larger than limit, whole takes are shed (the copy of
+    // the last render, then V4..V1, then the current take), each logged, so that restore accepts it.
+    static juce::MemoryBlock fitUiStateForSave (const juce::MemoryBlock& document, std::size_t limit = maxUiStateBytes);
+
     TakePlayer mainPlayer;
     TakePlayer auditionPlayer;
     quimber::MidiPerformance performance;
@@ -70,6 +107,10 @@ public:
     double getRenderBpm() const;
 
 private:
+    void runAutoRegenerate();
+    EditorLink* attachedLink() const;
+    juce::MemoryBlock recoverLegacyRender (const juce::XmlElement& document) const;
+
     bool lastTriggerHigh = false;
     int baselinePattern = 0;
     float baselineBpm = 120.0f;
@@ -85,6 +126,10 @@ private:
     std::condition_variable workerWake;
     std::thread workerThread;
     bool workerStop = false;
+
+    juce::Component::SafePointer<juce::Component> mainComponent;
+    std::array<juce::String, 2> loadedSourceKeys;
+    juce::Random seedRandom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuimberAudioProcessor)
 };

@@ -1,0 +1,120 @@
+#include "engine/CheckedXml.h"
+
+#include <cstring>
+
+namespace quimber
+{
+namespace
+{
+// Position just after the first occurrence of the terminator at or after i, or npos.
+std::size_t skipPast (const char* text, std::size_t length, std::size_t i, const char* terminator) noexcept
+{
+    const std::size_t n = std::strlen (terminator);
+    for (; i + n <= length; ++i)
+        if (std::memcmp (text + i, terminator, n) == 0)
+            return i + n;
+    return std::string::npos;
+}
+} // namespace
+
+int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcept
+{
+    int depth = 0, deepest = 0;
+    std::size_t i = 0;
+    while (i < length)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        if (length - i >= 4 && std::memcmp (text + i, "<!--", 4) == 0)
+            i = skipPast (text, length, i + 4, "-->");
+        else if (length - i >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
+            i = skipPast (text, length, i + 9, "]]>");
+        else if (length - i >= 2 && text[i + 1] == '?')
+            i = skipPast (text, length, i + 2, "?>");
+        else
+        {
+            const bool closing = length - i >= 2 && text[i + 1] == '/';
+            const bool declaration = length - i >= 2 && text[i + 1] == '!';
+            // Find the end of the tag, stepping over quoted attribute values.
+            std::size_t j = i + 1;
+            char quote = 0;
+            for (; j < length; ++j)
+            {
+                const char c = text[j];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            if (j >= length)
+                return -1;
+
+            if (closing)
+                depth = depth > 0 ? depth - 1 : 0;
+            else if (! declaration && text[j - 1] != '/')
+            {
+                if (++depth > deepest)
+                    deepest = depth;
+                if (deepest > maxDepth)
+                    return deepest;
+            }
+            i = j + 1;
+        }
+
+        if (i == std::string::npos)
+            return -1;
+    }
+    return deepest;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t length, int maxDepth)
+{
+    if (text == nullptr || length == 0 || length > (std::size_t) std::numeric_limits<int>::max())
+        return nullptr;
+    const int depth = measureXmlDepth (text, length, maxDepth);
+    if (depth < 0 || depth > maxDepth)
+        return nullptr;
+    try
+    {
+        return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::MemoryBlock& utf8, int maxDepth)
+{
+    return parseXmlChecked (static_cast<const char*> (utf8.getData()), utf8.getSize(), maxDepth);
+}
+
+std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, std::size_t size, std::size_t maxTextBytes, int maxDepth)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || size <= 8)
+        return nullptr;
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return nullptr;
+
+    const std::size_t declared = juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (declared == 0 || declared > size - 8 || declared > maxTextBytes)
+        return nullptr;
+
+    // The text may end with the wrapper's zero byte; the parser stops there anyway.
+    std::size_t length = declared;
+    while (length > 0 && bytes[8 + length - 1] == 0)
+        --length;
+    return parseXmlChecked (bytes + 8, length, maxDepth);
+}
+} // namespace quimber

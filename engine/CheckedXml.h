@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace quimber
+{
+// The deepest element nesting any stored document of ours may have. The framework's parser
+// recurses once per level, so deeper text is refused before it reaches it.
+constexpr int maxStoredXmlDepth = 64;
+
+// Deepest element nesting of XML text, or -1 when the markup is cut off (an unclosed tag,
+// comment, CDATA section or quoted value). Stops counting once maxDepth is passed.
+int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcept;
+
+// Parses UTF-8 XML text when it is no deeper than maxDepth; null otherwise or when it does not parse.
+std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t length, int maxDepth = maxStoredXmlDepth);
+std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::MemoryBlock& utf8, int maxDepth = maxStoredXmlDepth);
+
+// Reads the framework's binary XML wrapper ("VC2!" magic, 32-bit little-endian text length,
+// UTF-8 text) without trusting the length it declares: null unless the text lies inside the
+// data, is at most maxTextBytes long and is no deeper than maxDepth.
+std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, std::size_t size, std::size_t maxTextBytes,
+                                                 int maxDepth = maxStoredXmlDepth);
+} // namespace quimber

@@ -1,0 +1,254 @@
+// The host state chunk: "QuimberState" in the framework's binary XML wrapper.
+#include "processor/QuimberAudioProcessor.h"
+
+#include "engine/CheckedXml.h"
+#include "engine/StoredBlocks.h"
+#include "engine/StrictProperties.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier stateType ("QuimberState");
+const juce::Identifier fullStateType ("QuimberFullState");
+
+// Whole chunk text: both stored blocks at their caps as base-64, plus the attributes.
+constexpr std::size_t maxChunkTextBytes = 640u * 1024u * 1024u;
+
+double readDouble (const juce::ValueTree& t, const char* name, double fallback)
+{
+    double v = fallback;
+    if (! quimber::readStrictDouble (t, name, fallback, v))
+        return fallback;
+    return v;
+}
+
+int readInt (const juce::ValueTree& t, const char* name, int fallback)
+{
+    if (! t.hasProperty (name))
+        return fallback;
+    // Integers may arrive as decimals or out of the 32-bit range: clamp what reads as a number.
+    double v = 0.0;
+    if (! quimber::parseStrictDouble (t[name], v))
+        return fallback;
+    return (int) juce::jlimit (-2147483648.0, 2147483647.0, std::trunc (v));
+}
+
+bool readBool (const juce::ValueTree& t, const char* name, bool fallback)
+{
+    bool v = fallback;
+    if (! quimber::readStrictBool (t, name, fallback, v))
+        return fallback;
+    return v;
+}
+
+juce::MemoryBlock utf8Of (const juce::XmlElement& xml)
+{
+    const auto text = xml.toString();
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool isRenderFileName (const juce::String& name)
+{
+    if (! name.startsWith ("quimber_render_") || ! name.endsWith (".wav"))
+        return false;
+    const auto hex = name.fromFirstOccurrenceOf ("quimber_render_", false, false).upToLastOccurrenceOf (".wav", false, false);
+    return hex.length() == 32 && hex.containsOnly ("0123456789abcdefABCDEF");
+}
+} // namespace
+
+void QuimberAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+        captureEditorState();
+
+    if (! editorAttached.load() && (regenerateRequested.load() || stateDirty.load()))
+        regenerateHeadless();
+
+    juce::ValueTree state (stateType);
+    state.setProperty ("schemaVersion", 3, nullptr);
+    state.setProperty ("bpm", (double) bpmParameter->get(), nullptr);
+    state.setProperty ("gain", (double) gainParameter->get(), nullptr);
+    state.setProperty ("pattern", patternParameter->get(), nullptr);
+    state.setProperty ("dawMode", mainPlayer.dawMode.load(), nullptr);
+    state.setProperty ("autoDawHandoff", autoDawHandoff.load(), nullptr);
+    state.setProperty ("performanceBase", performance.performanceBase.load(), nullptr);
+    state.setProperty ("performanceChannel", performance.performanceChannel.load(), nullptr);
+    state.setProperty ("performancePage", performance.performancePage.load(), nullptr);
+    state.setProperty ("sliceGate", performance.sliceGate.load(), nullptr);
+    state.setProperty ("hostSync", mainPlayer.hostSync.load(), nullptr);
+    state.setProperty ("midiEnabled", mainPlayer.midiEnabled.load(), nullptr);
+    {
+        const juce::ScopedLock sl (stateLock);
+        state.setProperty ("mainComponentState", quimber::encodeMemoryBlock (fitUiStateForSave (mainComponentState)), nullptr);
+        state.setProperty ("renderWav", quimber::encodeMemoryBlock (renderWav), nullptr);
+        state.setProperty ("renderBPM", renderBpm, nullptr);
+    }
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+juce::MemoryBlock QuimberAudioProcessor::fitUiStateForSave (const juce::MemoryBlock& document, std::size_t limit)
+{
+    if (document.getSize() <= limit)
+        return document;
+
+    // Too large to come back on restore: shed whole takes, least needed first, until it fits.
+    auto xml = quimber::parseXmlChecked (document);
+    if (xml == nullptr || ! xml->hasTagName (fullStateType.toString()))
+    {
+        juce::Logger::writeToLog ("Ostrel: UI state of " + juce::String ((juce::int64) document.getSize())
+                                  + " bytes is too large to store and was dropped");
+        return {};
+    }
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    xml.reset();
+    auto size = [&tree] { return tree.toXmlString().getNumBytesAsUTF8(); };
+    auto shed = [&] (const juce::String& what)
+    {
+        juce::Logger::writeToLog ("Ostrel: UI state too large to store, dropped " + what);
+    };
+
+    if (size() > limit && tree.hasProperty ("renderWav"))
+    {
+        tree.removeProperty ("renderWav", nullptr);
+        shed ("the copy of the last render");
+    }
+    auto workflow = tree.getChildWithName ("CreativeWorkflow");
+    for (int slot : { 3, 2, 1, 0, -1 })
+    {
+        if (size() <= limit || ! workflow.isValid())
+            break;
+        for (int i = workflow.getNumChildren(); --i >= 0;)
+            if (workflow.getChild (i).hasProperty ("slot") && (int) workflow.getChild (i)["slot"] == slot)
+            {
+                workflow.removeChild (i, nullptr);
+                shed (slot < 0 ? juce::String ("the current take") : "variation V" + juce::String (slot + 1));
+            }
+    }
+    if (size() > limit)
+    {
+        shed ("the whole document");
+        return {};
+    }
+    const auto text = tree.toXmlString();
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::MemoryBlock QuimberAudioProcessor::recoverLegacyRender (const juce::XmlElement& document) const
+{
+    // Only a render file this plug-in wrote, directly inside its own temporary folder: the path
+    // comes from a project file and must not make us read anything else.
+    const auto path = document.getStringAttribute ("lastRemixPath");
+    if (! juce::File::isAbsolutePath (path))
+        return {};
+    const juce::File file (path);
+    if (file.getParentDirectory() != temporaryFolder() || ! isRenderFileName (file.getFileName())
+        || file.isSymbolicLink() || ! file.existsAsFile())
+        return {};
+
+    juce::FileInputStream in (file);
+    if (in.failedToOpen())
+        return {};
+    juce::MemoryBlock bytes;
+    // Never more than the cap, even if the file grows while it is read.
+    const auto read = in.readIntoMemoryBlock (bytes, (ssize_t) maxLegacyRenderFileBytes);
+    if (read <= 0 || (juce::int64) read >= maxLegacyRenderFileBytes)
+        return {};
+    return bytes;
+}
+
+void QuimberAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 0)
+        return;
+    auto xml = quimber::readBinaryXml (data, (std::size_t) sizeInBytes, maxChunkTextBytes);
+    if (xml == nullptr)
+        return;
+    const auto state = juce::ValueTree::fromXml (*xml);
+    xml.reset();
+    if (! state.hasType (stateType))
+        return;
+
+    const juce::ScopedLock sl (stateLock);
+
+    ++stateGeneration;
+    regenerateRequested = false;
+    stateDirty = false;
+
+    double bpm = readDouble (state, "bpm", 120.0);
+    bpm = juce::jlimit (60.0, 200.0, std::isfinite (bpm) ? bpm : 120.0);
+    double gain = readDouble (state, "gain", 1.0);
+    gain = juce::jlimit (0.0, 2.0, std::isfinite (gain) ? gain : 1.0);
+    const int pattern = juce::jlimit (0, 100, readInt (state, "pattern", 0));
+    bpmParameter->setValueNotifyingHost (bpmParameter->convertTo0to1 ((float) bpm));
+    gainParameter->setValueNotifyingHost (gainParameter->convertTo0to1 ((float) gain));
+    patternParameter->setValueNotifyingHost (patternParameter->convertTo0to1 ((float) pattern));
+    resetChangeBaseline = true;
+
+    performance.performanceBase = juce::jlimit (24, 95, readInt (state, "performanceBase", 60));
+    performance.performanceChannel = juce::jlimit (0, 16, readInt (state, "performanceChannel", 0));
+    performance.performancePage = juce::jlimit (0, 127, readInt (state, "performancePage", 0));
+    performance.sliceGate = readBool (state, "sliceGate", false);
+
+    performance.stopRequested = true;
+    auditionPlayer.previewPlaying = false;
+    auditionSource = -1;
+    mainPlayer.previewPlaying = false;
+
+    mainPlayer.dawMode = readBool (state, "dawMode", false);
+    autoDawHandoff = readBool (state, "autoDawHandoff", true);
+    mainPlayer.hostSync = readBool (state, "hostSync", true);
+    mainPlayer.midiEnabled = readBool (state, "midiEnabled", false);
+
+    juce::MemoryBlock document, wav;
+    if (! decodeMemoryBlock (state["mainComponentState"].toString(), document, maxUiStateBytes))
+        document.reset();
+    if (! decodeMemoryBlock (state["renderWav"].toString(), wav, maxRenderWavBytes))
+        wav.reset();
+
+    std::unique_ptr<juce::XmlElement> documentXml;
+    if (! document.isEmpty())
+        documentXml = quimber::parseXmlChecked (document);
+    if (documentXml == nullptr || ! documentXml->hasTagName (fullStateType.toString()))
+    {
+        documentXml.reset();
+        juce::XmlElement fresh (fullStateType.toString());
+        fresh.setAttribute ("hostSyncEnabled", mainPlayer.hostSync.load() ? "1" : "0");
+        fresh.setAttribute ("midiTriggerEnabled", mainPlayer.midiEnabled.load() ? "1" : "0");
+        document = utf8Of (fresh);
+    }
+    else if (wav.isEmpty())
+    {
+        // An older chunk: the render and the transport flags may live only in the UI document.
+        wav = recoverLegacyRender (*documentXml);
+        const auto documentTree = juce::ValueTree::fromXml (*documentXml);
+        if (! state.hasProperty ("hostSync"))
+            mainPlayer.hostSync = readBool (documentTree, "hostSyncEnabled", true);
+        if (! state.hasProperty ("midiEnabled"))
+            mainPlayer.midiEnabled = readBool (documentTree, "midiTriggerEnabled", false);
+    }
+    documentXml.reset();
+
+    renderWav.reset();
+    renderBpm = bpm;
+    mainPlayer.silenced = true;
+    mainPlayer.hasBuffer = false;
+    mainPlayer.install (makePlayerBuffer());
+
+    if (! wav.isEmpty())
+    {
+        double wavBpm = readDouble (state, "renderBPM", bpm);
+        wavBpm = juce::jlimit (40.0, 300.0, std::isfinite (wavBpm) ? wavBpm : bpm);
+        installRenderedWav (wav, wavBpm);
+    }
+
+    rebuildPerformanceAssets (document);
+
+    mainComponentState = document;
+    pendingEditorState = document;
+
+    refreshAutoRegenerate();
+}
