@@ -74,6 +74,10 @@ juce::String encodeAudio (const std::vector<float>& audio)
 void bytesToSamples (const juce::MemoryBlock& bytes, std::vector<float>& samples)
 {
     samples.resize (bytes.getSize() / sizeof (float));
+
+    if (samples.empty())
+        return;
+
    #if JUCE_LITTLE_ENDIAN
     std::memcpy (samples.data(), bytes.getData(), samples.size() * sizeof (float));
    #else
@@ -125,7 +129,7 @@ bool readEvent (const juce::ValueTree& child, std::int32_t frames, std::int64_t&
 
     const auto text = audio.toString();
 
-    if ((std::int64_t) text.getNumBytesAsUTF8() > 16 * ((std::int64_t) e.length + 2))
+    if ((std::int64_t) std::strlen (text.toRawUTF8()) > 16 * ((std::int64_t) e.length + 2))
         return false;
 
     juce::MemoryBlock bytes;

@@ -5,6 +5,7 @@
 #include "engine/TakeOverview.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace
@@ -115,7 +116,7 @@ std::shared_ptr<RenderedTake> RenderedTake::fromValueTree (const juce::ValueTree
 
         const auto wavText = wavValue.toString();
 
-        if ((std::size_t) wavText.getNumBytesAsUTF8() > maxWavTextLength)
+        if (std::strlen (wavText.toRawUTF8()) > maxWavTextLength)
             return nullptr;
 
         auto take = std::make_shared<RenderedTake>();

@@ -1,27 +1,31 @@
 #include "engine/StoredBlocks.h"
 
 #include <array>
+#include <cstring>
 #include <new>
 
 namespace
 {
 constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 
-struct AlphabetTable
+// Character to its 6-bit value, or -1 for anything outside the alphabet.
+struct DecodingTable
 {
-    std::array<bool, 256> member {};
+    std::array<signed char, 256> value;
 
-    AlphabetTable()
+    DecodingTable()
     {
+        value.fill (-1);
+
         for (int i = 0; i < 64; ++i)
-            member[(unsigned char) alphabet[i]] = true;
+            value[(unsigned char) alphabet[i]] = (signed char) i;
     }
 };
 
-bool isAlphabetChar (char c) noexcept
+const DecodingTable& decodingTable()
 {
-    static const AlphabetTable table;
-    return table.member[(unsigned char) c];
+    static const DecodingTable table;
+    return table;
 }
 
 std::uint32_t readLE32 (const unsigned char* p) noexcept
@@ -64,29 +68,68 @@ bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::
         return false;
 
     ++p;
+    const auto& table = decodingTable().value;
     const auto expected = quimber::base64CharsForBytes (count);
-    std::uint64_t found = 0;
 
-    // Non-ASCII text has bytes >= 0x80, none of which is in the alphabet.
-    for (; *p != 0; ++p, ++found)
-        if (found == expected || ! isAlphabetChar (*p))
-            return false;
-
-    if (found != expected)
+    // Bytes, not characters: non-ASCII text has bytes >= 0x80, none of which is in the
+    // alphabet, so it is refused either way.
+    if ((std::uint64_t) std::strlen (p) != expected)
         return false;
 
+    // The count is within the caller's limit, so the block may be taken now.
     try
     {
-        if (! dest.fromBase64Encoding (text) || (std::uint64_t) dest.getSize() != count)
-        {
-            dest.reset();
-            return false;
-        }
+        dest.setSize ((std::size_t) count, false);
     }
     catch (const std::bad_alloc&)
     {
         dest.reset();
         return false;
+    }
+
+    // Bits are unpacked in the order the framework's decoder uses, a group of four
+    // characters (three bytes) at a time; any character outside the alphabet refuses all.
+    auto* out = static_cast<unsigned char*> (dest.getData());
+    const auto* in = reinterpret_cast<const unsigned char*> (p);
+    const auto fullGroups = (std::size_t) count / 3;
+
+    for (std::size_t g = 0; g < fullGroups; ++g, in += 4, out += 3)
+    {
+        const int a = table[in[0]], b = table[in[1]], c = table[in[2]], d = table[in[3]];
+
+        if ((a | b | c | d) < 0)
+        {
+            dest.reset();
+            return false;
+        }
+
+        const auto group = (std::uint32_t) a | ((std::uint32_t) b << 6) | ((std::uint32_t) c << 12) | ((std::uint32_t) d << 18);
+        out[0] = (unsigned char) (group & 0xff);
+        out[1] = (unsigned char) ((group >> 8) & 0xff);
+        out[2] = (unsigned char) ((group >> 16) & 0xff);
+    }
+
+    // One or two bytes left, in two or three characters; bits past the data are dropped.
+    const auto remainingBytes = (std::size_t) count - fullGroups * 3;
+
+    if (remainingBytes > 0)
+    {
+        std::uint32_t group = 0;
+        const auto remainingChars = (std::size_t) (expected - fullGroups * 4);
+
+        for (std::size_t i = 0; i < remainingChars; ++i)
+        {
+            if (table[in[i]] < 0)
+            {
+                dest.reset();
+                return false;
+            }
+
+            group |= (std::uint32_t) table[in[i]] << (6 * i);
+        }
+
+        for (std::size_t i = 0; i < remainingBytes; ++i)
+            out[i] = (unsigned char) ((group >> (8 * i)) & 0xff);
     }
 
     return true;

@@ -8,12 +8,14 @@
 // Parses the framework's base-64 block text ("<count>.<characters>") into dest, refusing
 // anything whose shape is wrong or whose declared count exceeds maxBytes before any
 // memory is taken for it. On false dest is empty. An empty text is an empty block.
+// Accepted text decodes to the same bytes as juce::MemoryBlock::fromBase64Encoding.
 bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::size_t maxBytes);
 
 namespace quimber
 {
-// The largest count decodeMemoryBlock ever accepts, whatever the caller's limit: the
-// framework's decoder reads the count as a 32-bit int and counts bits in an int.
+// The largest count decodeMemoryBlock ever accepts, whatever the caller's limit: beyond it
+// the framework's own decoder (which reads the count as a 32-bit int and counts bits in
+// an int) could not read the text back either.
 constexpr std::size_t largestDecodableBlock = 268435455;
 
 // The number of characters after the '.' for a block of numBytes: (8n + 5) / 6, in 64 bits.

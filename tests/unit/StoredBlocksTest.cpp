@@ -188,6 +188,27 @@ TEST (DecodeMemoryBlockTest, DecodesTheFrameworkEncoding)
     }
 }
 
+TEST (DecodeMemoryBlockTest, SameBytesAsTheFrameworkDecoder)
+{
+    // Any text of the right shape, including last characters with bits past the data.
+    constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::mt19937 rng (7);
+
+    for (std::size_t size = 0; size < 40; ++size)
+    {
+        SCOPED_TRACE (size);
+        juce::String text (juce::String ((int) size) + ".");
+
+        for (std::uint64_t i = 0; i < quimber::base64CharsForBytes (size); ++i)
+            text << alphabet[rng() % 64];
+
+        juce::MemoryBlock ours, theirs;
+        ASSERT_TRUE (decodeMemoryBlock (text, ours, size));
+        ASSERT_TRUE (theirs.fromBase64Encoding (text));
+        EXPECT_EQ (ours, theirs);
+    }
+}
+
 TEST (WavShapeTest, ChunksMustLieInsideTheBytes)
 {
     const auto wav = quimber::test::makeWav (quimber::test::makeAudio (2, 100, [] (int, int i) { return (float) i / 200.0f; }), 48000.0);
