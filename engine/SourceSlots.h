@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// The remix engine's audio slots (0 = Source A, 1 = Source B, 2 spare) and the file loader
+// that fills them. Used from one thread at a time; never from the audio thread.
+class SourceSlots
+{
+public:
+    static constexpr int numSlots = 3;
+    static constexpr int maxChannels = 8;
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 384000.0;
+    static constexpr int maxSeconds = 1200; // 20 minutes
+
+    // Why a file was refused; ok when it was installed.
+    enum class LoadResult
+    {
+        ok,
+        badIndex,
+        notAFile,
+        unreadable,
+        unknownFormat,
+        badLength,
+        badChannelCount,
+        badSampleRate,
+        tooLong,
+        overBudget,   // channels x frames x 4 bytes above quimber::maxAudioBufferBytes
+        truncated,    // an uncompressed file smaller than the audio its header claims
+        outOfMemory,
+        readFailed,
+        nonFinite
+    };
+
+    static const char* describe (LoadResult result) noexcept;
+
+    SourceSlots();
+    ~SourceSlots();
+
+    // Decodes the whole file into slot `index`. The slot changes only when the file is
+    // accepted; a refused file leaves the previous source in place.
+    LoadResult loadFile (const juce::File& file, int index);
+
+    // Null for an empty slot or an index outside 0..2.
+    const juce::AudioBuffer<float>* getBuffer (int index) const noexcept;
+    juce::AudioFormatReader* getReader (int index) const noexcept;
+
+    // 0 for an empty slot or a bad index.
+    double getSampleRate (int index) const noexcept;
+
+    // Stores the rate without touching the audio; a rate that is not finite or negative is ignored.
+    void setSampleRate (int index, double rate) noexcept;
+
+    // Replaces the slot's audio and rate (after a conversion); the reader stays.
+    // False for a bad index, a null buffer or a rate that is not finite and above 0.
+    bool replaceAudio (int index, std::unique_ptr<juce::AudioBuffer<float>> buffer, double rate);
+
+    // Buffer and reader both present.
+    bool isLoaded (int index) const noexcept;
+
+    void clear (int index);
+
+private:
+    struct Slot
+    {
+        std::unique_ptr<juce::AudioBuffer<float>> buffer;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        double sampleRate = 0.0;
+    };
+
+    static bool isValidIndex (int index) noexcept { return index >= 0 && index < numSlots; }
+
+    juce::AudioFormatManager formats;
+    std::array<Slot, numSlots> slots;
+
+    JUCE_DECLARE_NON_COPYABLE (SourceSlots)
+};
