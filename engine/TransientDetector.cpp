@@ -61,33 +61,91 @@ float sanitisedSensitivity (float s) noexcept
     return std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.5f;
 }
 
-// Mono mix of the frame at `position`, windowed, into buffer[0..fftSize); magnitudes of bins
-// 0..fftSize/2 come back in buffer[0..numBins).
-void frameSpectrum (const juce::AudioBuffer<float>& audio, int64_t position, const juce::dsp::FFT& fft,
-                    const juce::dsp::WindowingFunction<float>& window, float* buffer) noexcept
+// Windowed mono mix of the frame at `position` into out[0..fftSize).
+void windowedFrame (const juce::AudioBuffer<float>& audio, int64_t position,
+                    const juce::dsp::WindowingFunction<float>& window, float* out) noexcept
 {
     constexpr int n = TransientDetector::fftSize;
     const int channels = audio.getNumChannels();
 
     const float* first = audio.getReadPointer (0) + position;
-    std::copy (first, first + n, buffer);
+    std::copy (first, first + n, out);
     for (int c = 1; c < channels; ++c)
     {
         const float* in = audio.getReadPointer (c) + position;
         for (int j = 0; j < n; ++j)
-            buffer[j] += in[j];
+            out[j] += in[j];
     }
     if (channels > 1)
     {
         const float divisor = (float) channels;
         for (int j = 0; j < n; ++j)
-            buffer[j] /= divisor;
+            out[j] /= divisor;
     }
 
-    window.multiplyWithWindowingTable (buffer, (size_t) n);
-    std::fill (buffer + n, buffer + 2 * n, 0.0f);
-    SpectralAnalyzer::magnitudeSpectrum (fft, buffer, numBins);
+    window.multiplyWithWindowingTable (out, (size_t) n);
 }
+
+// Magnitude spectra (bins 0..fftSize/2) of the frames 2p and 2p + 1 from one complex FFT of
+// (frame 2p) + i (frame 2p + 1): the framework's real transform is a full complex FFT of a real
+// frame, so this halves the cost of the onset function. Frames are always paired this way, so a
+// frame's values never depend on how the work is split. A missing second frame counts as silence.
+struct FramePairTransform
+{
+    using Complex = juce::dsp::Complex<float>;
+    static constexpr int n = TransientDetector::fftSize;
+
+    explicit FramePairTransform (const juce::dsp::FFT& fftToUse)
+        : fft (fftToUse), frameA ((size_t) n), frameB ((size_t) n), in ((size_t) n), out ((size_t) n),
+          magnitudes { std::vector<float> ((size_t) numBins), std::vector<float> ((size_t) numBins) }
+    {
+    }
+
+    // Magnitudes of frame f, computing its pair when needed.
+    const float* spectrumOf (const juce::AudioBuffer<float>& audio, const juce::dsp::WindowingFunction<float>& window,
+                             int64_t frames, int64_t f)
+    {
+        const int64_t pair = f / 2;
+        if (pair != cachedPair)
+        {
+            compute (audio, window, frames, pair);
+            cachedPair = pair;
+        }
+        return magnitudes[(size_t) (f & 1)].data();
+    }
+
+private:
+    void compute (const juce::AudioBuffer<float>& audio, const juce::dsp::WindowingFunction<float>& window,
+                  int64_t frames, int64_t pair)
+    {
+        windowedFrame (audio, 2 * pair * TransientDetector::hopSize, window, frameA.data());
+        if (2 * pair + 1 < frames)
+            windowedFrame (audio, (2 * pair + 1) * TransientDetector::hopSize, window, frameB.data());
+        else
+            std::fill (frameB.begin(), frameB.end(), 0.0f);
+
+        for (int j = 0; j < n; ++j)
+            in[(size_t) j] = Complex (frameA[(size_t) j], frameB[(size_t) j]);
+        fft.perform (in.data(), out.data(), false);
+
+        // A[k] = (Z[k] + conj Z[n-k]) / 2, B[k] = (Z[k] - conj Z[n-k]) / 2i; magnitudes in double.
+        for (int k = 0; k < numBins; ++k)
+        {
+            const Complex z = out[(size_t) k];
+            const Complex w = out[(size_t) ((n - k) & (n - 1))];
+            const double aRe = (double) z.real() + (double) w.real(), aIm = (double) z.imag() - (double) w.imag();
+            const double bRe = (double) z.imag() + (double) w.imag(), bIm = (double) w.real() - (double) z.real();
+            magnitudes[0][(size_t) k] = (float) (0.5 * std::sqrt (aRe * aRe + aIm * aIm));
+            magnitudes[1][(size_t) k] = (float) (0.5 * std::sqrt (bRe * bRe + bIm * bIm));
+        }
+    }
+
+    const juce::dsp::FFT& fft;
+    std::vector<float> frameA, frameB;
+    std::vector<Complex> in, out;
+    std::vector<float> magnitudes[2];
+    int64_t cachedPair = -1;
+};
 
 // Sign changes in x[0..n), the value before x[0] taken as 0. Counted in blocks so that the
 // comparisons vectorise.
@@ -233,21 +291,21 @@ std::vector<float> TransientDetector::computeOnsetFunction (const juce::AudioBuf
             std::unique_ptr<juce::dsp::FFT> ownFft;
             if (w != 0)
                 ownFft = std::make_unique<juce::dsp::FFT> (fftOrder);
-            const juce::dsp::FFT& transform = w == 0 ? fft : *ownFft;
 
-            // Two spectrum buffers in turn: the one just computed becomes the previous one.
-            std::vector<float> bufferA ((size_t) fftSize * 2, 0.0f), bufferB ((size_t) fftSize * 2, 0.0f);
-            float* current = bufferA.data();
-            float* previous = bufferB.data();
+            FramePairTransform transform (w == 0 ? fft : *ownFft);
+            std::vector<float> previous ((size_t) numBins, 0.0f);
 
             if (first > 0)
-                frameSpectrum (audio, (first - 1) * hopSize, transform, window, previous);
+            {
+                const float* before = transform.spectrumOf (audio, window, frames, first - 1);
+                std::copy (before, before + numBins, previous.begin());
+            }
 
             for (int64_t f = first; f < last; ++f)
             {
-                frameSpectrum (audio, f * hopSize, transform, window, current);
-                flux[(size_t) f] = positiveDifferenceSum (current, previous);
-                std::swap (current, previous);
+                const float* current = transform.spectrumOf (audio, window, frames, f);
+                flux[(size_t) f] = positiveDifferenceSum (current, previous.data());
+                std::copy (current, current + numBins, previous.begin());
             }
         }
         catch (const std::bad_alloc&)
@@ -468,7 +526,7 @@ std::vector<Slice> TransientDetector::detectSlices (const juce::AudioBuffer<floa
             loudest = *std::max_element (partial.begin(), partial.end());
         }
 
-        const bool silent = ! (loudest > 1e-8f);
+        const bool silent = ! ((double) loudest > 1e-8);
 
         if (! silent && guardAttack)
         {

@@ -27,6 +27,8 @@ public:
     std::vector<Slice> detectSlices (const juce::AudioBuffer<float>& audio, double sampleRate, float sensitivity, bool guardAttack);
 
     // Spectral flux of the mono mix, one value per hop (value i belongs to sample i x hopSize).
+    // Frames 2p and 2p + 1 share one complex FFT; their magnitudes match the framework's real
+    // transform of each frame to float rounding.
     std::vector<float> computeOnsetFunction (const juce::AudioBuffer<float>& audio);
 
     // Ascending onset positions in samples.

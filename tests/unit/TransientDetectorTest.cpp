@@ -137,6 +137,42 @@ TEST (TransientDetectorOnsetFunction, OneValuePerHopRisingOnlyWhereSoundArrives)
     EXPECT_NEAR (first[0], expected, expected * 1e-5);
 }
 
+TEST (TransientDetectorOnsetFunction, MatchesTheFrameworkRealTransformFrameByFrame)
+{
+    // Reference: each frame's mono mix through the framework's frequency-only transform on its own.
+    // Odd and even frame counts, so the last frame is once paired and once alone.
+    for (int frames : { 44100, 44100 + 512 })
+    {
+        const auto audio = drumLoop (frames);
+        TransientDetector detector;
+        detector.setThreadCount (3);
+        const auto flux = detector.computeOnsetFunction (audio);
+        ASSERT_EQ (flux.size(), (size_t) ((frames - 1024) / hop + 1));
+
+        juce::dsp::FFT fft (10);
+        juce::dsp::WindowingFunction<float> window (1024, juce::dsp::WindowingFunction<float>::hann, true);
+        std::vector<float> previous (513, 0.0f), buffer (2048);
+        float largest = 0.0f;
+        std::vector<double> expected;
+        for (size_t f = 0; f < flux.size(); ++f)
+        {
+            for (int j = 0; j < 1024; ++j)
+                buffer[(size_t) j] = (audio.getSample (0, (int) f * hop + j) + audio.getSample (1, (int) f * hop + j)) / 2.0f;
+            window.multiplyWithWindowingTable (buffer.data(), 1024);
+            std::fill (buffer.begin() + 1024, buffer.end(), 0.0f);
+            fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+            double sum = 0.0;
+            for (int k = 0; k <= 512; ++k)
+                sum += std::max (0.0f, buffer[(size_t) k] - previous[(size_t) k]);
+            std::copy (buffer.begin(), buffer.begin() + 513, previous.begin());
+            expected.push_back (sum);
+            largest = std::max (largest, (float) sum);
+        }
+        for (size_t f = 0; f < flux.size(); ++f)
+            EXPECT_NEAR (flux[f], expected[f], largest * 1e-5) << "frame " << f;
+    }
+}
+
 //==============================================================================
 // Onset picking over hand-made onset functions.
 struct PickCase
