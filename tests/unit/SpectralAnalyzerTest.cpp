@@ -36,6 +36,8 @@ struct SpectrumCase
     float low, mid, high, brightness;
 };
 
+void PrintTo (const SpectrumCase& c, std::ostream* os) { *os << c.name; }
+
 class SpectralAnalyzerBands : public ::testing::TestWithParam<SpectrumCase> {};
 
 TEST_P (SpectralAnalyzerBands, ShareAndBrightnessFollowTheFirstChannel)
@@ -136,6 +138,8 @@ struct BandEdgeCase
     double rate;   // bin 1 lies at rate / 1024 Hz
     int band;      // -1: in no band
 };
+
+void PrintTo (const BandEdgeCase& c, std::ostream* os) { *os << c.name; }
 
 class SpectralAnalyzerEdges : public ::testing::TestWithParam<BandEdgeCase> {};
 

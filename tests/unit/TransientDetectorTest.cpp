@@ -186,6 +186,8 @@ struct PickCase
     std::vector<int> expectedFrames;
 };
 
+void PrintTo (const PickCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<float> onsetFunction (const PickCase& c)
 {
     std::vector<float> v ((size_t) c.count, c.floor);
@@ -358,6 +360,8 @@ struct MaterialCase
     bool expectMany;
 };
 
+void PrintTo (const MaterialCase& c, std::ostream* os) { *os << c.name; }
+
 class TransientDetectorMaterial : public ::testing::TestWithParam<MaterialCase> {};
 
 TEST_P (TransientDetectorMaterial, AdaptsZeroSensitivity)
@@ -427,6 +431,8 @@ struct AttackCase
     int attack;      // first sample of the thump (0.9)
     int expectedStart;
 };
+
+void PrintTo (const AttackCase& c, std::ostream* os) { *os << c.name; }
 
 class TransientDetectorAttack : public ::testing::TestWithParam<AttackCase> {};
 
