@@ -23,7 +23,9 @@ public:
     TransientDetector();
 
     // Slices in ascending order of start; empty for an empty buffer or a bad rate.
-    // sensitivity: 0..1 (0.5 by default); guardAttack trims leading silence and protects the first attack.
+    // sensitivity: 0..1 (0.5 by default; not finite counts as 0.5); guardAttack trims leading silence and
+    // protects the first attack. At most quimber::maxSlicesPerSource slices: with more onsets the
+    // weakest are dropped (keepStrongestOnsets), so the slices still cover the same stretch of audio.
     std::vector<Slice> detectSlices (const juce::AudioBuffer<float>& audio, double sampleRate, float sensitivity, bool guardAttack);
 
     // Spectral flux of the mono mix, one value per hop (value i belongs to sample i x hopSize).
