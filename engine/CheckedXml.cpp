@@ -1,5 +1,6 @@
 #include "engine/CheckedXml.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quimber
@@ -34,7 +35,13 @@ int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcep
         else if (length - i >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
             i = skipPast (text, length, i + 9, "]]>");
         else if (length - i >= 2 && text[i + 1] == '?')
+        {
+            // Inside an element the framework's parser loops forever on a processing
+            // instruction followed by text; none of our documents has one there.
+            if (depth > 0)
+                return -1;
             i = skipPast (text, length, i + 2, "?>");
+        }
         else
         {
             const bool closing = length - i >= 2 && text[i + 1] == '/';
@@ -60,10 +67,12 @@ int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcep
 
             if (closing)
                 depth = depth > 0 ? depth - 1 : 0;
-            else if (! declaration && text[j - 1] != '/')
+            else if (! declaration)
             {
-                if (++depth > deepest)
-                    deepest = depth;
+                const bool selfClosing = text[j - 1] == '/';
+                deepest = std::max (deepest, depth + 1);
+                if (! selfClosing)
+                    ++depth;
                 if (deepest > maxDepth)
                     return deepest;
             }
@@ -79,6 +88,9 @@ int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcep
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t length, int maxDepth)
 {
     if (text == nullptr || length == 0 || length > (std::size_t) std::numeric_limits<int>::max())
+        return nullptr;
+    // The framework's UTF-8 reader steps past the end of malformed sequences: refuse them first.
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
         return nullptr;
     const int depth = measureXmlDepth (text, length, maxDepth);
     if (depth < 0 || depth > maxDepth)

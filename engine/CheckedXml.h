@@ -12,10 +12,11 @@ namespace quimber
 constexpr int maxStoredXmlDepth = 64;
 
 // Deepest element nesting of XML text, or -1 when the markup is cut off (an unclosed tag,
-// comment, CDATA section or quoted value). Stops counting once maxDepth is passed.
+// comment, CDATA section or quoted value) or holds a processing instruction inside an
+// element, which the framework's parser cannot get past. Stops counting once maxDepth is passed.
 int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcept;
 
-// Parses UTF-8 XML text when it is no deeper than maxDepth; null otherwise or when it does not parse.
+// Parses UTF-8 XML text when it is valid UTF-8 no deeper than maxDepth; null otherwise or when it does not parse.
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t length, int maxDepth = maxStoredXmlDepth);
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::MemoryBlock& utf8, int maxDepth = maxStoredXmlDepth);
 
