@@ -4,6 +4,7 @@
 
 #include "engine/Arrangement.h"
 #include "engine/CheckedXml.h"
+#include "engine/LiveCurveApplication.h"
 #include "engine/LiveCurves.h"
 #include "engine/RenderedTake.h"
 #include "engine/StoredValues.h"
@@ -129,12 +130,21 @@ void QuimberAudioProcessor::rebuildPerformanceAssets (const juce::MemoryBlock& d
             const auto controls = slot < 0 ? documentControls : take->controls;
             const double timingMin = timingBound (curvesTree, controls, "timingMin", -0.8);
             const double timingMax = timingBound (curvesTree, controls, "timingMax", 0.8);
-            juce::ignoreUnused (timingMin, timingMax);
 
-            const juce::MemoryBlock& audio = take->wav;
+            juce::MemoryBlock audio = take->wav;
             std::shared_ptr<const quimber::Arrangement> arrangement;
             if (take->arrangement.isValid())
                 arrangement = std::shared_ptr<const quimber::Arrangement> (take, &take->arrangement);
+
+            const auto curves = quimber::LiveCurves::fromValueTree (curvesTree);
+            if (curves.hasEffect (timingMin, timingMax))
+            {
+                auto live = applyLiveCurves (take, curves, timingMin, timingMax);
+                if (! live.wav.isEmpty())
+                    audio = std::move (live.wav);
+                if (live.arrangement != nullptr)
+                    arrangement = live.arrangement;
+            }
 
             if (slot == -1 && arrangement != nullptr)
                 installRenderedWav (audio, take->arrangement.bpm);

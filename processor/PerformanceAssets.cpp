@@ -2,6 +2,8 @@
 
 #include "processor/MidiPerformance.h"
 
+#include "engine/StoredBlocks.h"
+
 #include "engine/Arrangement.h"
 #include "engine/SampleRateConverter.h"
 
@@ -100,7 +102,8 @@ std::shared_ptr<const MidiPerformance::Asset> MidiPerformance::buildAsset (const
 {
     try
     {
-        if (wav.isEmpty())
+        // The framework's reader sizes memory from chunk headers: only well-formed files reach it.
+        if (wav.isEmpty() || ! quimber::isWellFormedWav (wav.getData(), wav.getSize()))
             return nullptr;
 
         juce::WavAudioFormat format;

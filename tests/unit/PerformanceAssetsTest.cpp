@@ -29,18 +29,25 @@ juce::MemoryBlock sineWav (double rate, int channels, int frames, int bits = 24)
 }
 
 // A tiny WAV whose data chunk claims a different frame count (8-bit mono: one byte per frame).
-juce::MemoryBlock wavClaimingFrames (uint32_t frames)
+// A real 8-bit mono 44.1 kHz WAV of the given length (silence), written byte by byte so that
+// files of millions of frames stay cheap to make.
+juce::MemoryBlock wavWithFrames (uint32_t frames)
 {
-    auto wav = makeWav (makeAudio (1, 4, [] (int, int) { return 0.1f; }), 44100.0, 8);
-    auto* bytes = static_cast<char*> (wav.getData());
-    for (size_t i = 12; i + 8 <= wav.getSize(); ++i)
-        if (std::memcmp (bytes + i, "data", 4) == 0)
-        {
-            const uint32_t le = juce::ByteOrder::swapIfBigEndian (frames);
-            std::memcpy (bytes + i + 4, &le, 4);
-            return wav;
-        }
-    return {};
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + frames + (frames & 1)));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);      // PCM
+    out.writeShort (1);      // mono
+    out.writeInt (44100);
+    out.writeInt (44100);    // bytes per second
+    out.writeShort (1);      // block align
+    out.writeShort (8);      // bits
+    out.write ("data", 4);
+    out.writeInt ((int) frames);
+    out.writeRepeatedByte ((juce::uint8) 0x80, frames + (frames & 1));
+    return out.getMemoryBlock();
 }
 
 // Events at 44.1 kHz: two audible ones starting at the same frame (ids out of order), a silent one,
@@ -67,7 +74,7 @@ TEST (PerformanceAssets, BuildRefusesUnusableWavs)
         { "not a wav", garbage },
         { "three channels", sineWav (48000.0, 3, 100) },
         { "no frames", makeWav (juce::AudioBuffer<float> (1, 0), 48000.0) },
-        { "23,040,001 frames", wavClaimingFrames (23040001u) },
+        { "23,040,001 frames", wavWithFrames (23040001u) },
         { "7,999 Hz", sineWav (7999.0, 1, 100) },
         { "384,001 Hz", sineWav (384001.0, 1, 100) },
         { "a NaN sample", nanWav },
@@ -78,7 +85,7 @@ TEST (PerformanceAssets, BuildRefusesUnusableWavs)
     // The edges themselves are accepted.
     EXPECT_NE (MidiPerformance::buildAsset (sineWav (8000.0, 1, 1), nullptr, 0.0), nullptr);
     EXPECT_NE (MidiPerformance::buildAsset (sineWav (384000.0, 2, 100), nullptr, 0.0), nullptr);
-    const auto longest = MidiPerformance::buildAsset (wavClaimingFrames (23040000u), nullptr, 0.0);
+    const auto longest = MidiPerformance::buildAsset (wavWithFrames (23040000u), nullptr, 0.0);
     ASSERT_NE (longest, nullptr);
     EXPECT_EQ (longest->buffer.getNumSamples(), 23040000);
 }
