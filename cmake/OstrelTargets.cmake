@@ -26,10 +26,10 @@ if(OSTREL_BUILD_TESTS)
     if(OSTREL_HOST_TESTS)
         add_executable(ostrel_host_tests ${OSTREL_HOST_TESTS})
         target_link_libraries(ostrel_host_tests PRIVATE
-            juce::juce_audio_processors
+            juce::juce_audio_processors juce::juce_audio_formats
             juce::juce_recommended_config_flags juce::pkgconfig_JUCE_IMG_LINUX_DEPS GTest::gtest)
         target_compile_definitions(ostrel_host_tests PRIVATE
-            JUCE_PLUGINHOST_VST3=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0
+            JUCE_PLUGINHOST_VST3=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
             JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=0
             OSTREL_VST3_BUNDLE="$<TARGET_FILE_DIR:Ostrel_VST3>/../..")
         add_dependencies(ostrel_host_tests Ostrel_VST3)

@@ -1,6 +1,7 @@
 // Loads the built VST3 bundle through JUCE's own VST3 hosting and checks what a DAW sees.
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -54,6 +55,66 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, cons
             if (withId->getParameterID() == vst3ParamId (id))
                 return param;
     return nullptr;
+}
+
+// A looping take for the instance, carried the only way VST3 allows: inside a state chunk.
+juce::MemoryBlock toneWav (double rate, int frames, float level)
+{
+    juce::AudioBuffer<float> audio (2, frames);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (c, i, level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate));
+    juce::MemoryBlock block;
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (block, false), rate, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    }
+    return block;
+}
+
+// What a JUCE host hands a hosted VST3 instance: the plug-in's own chunk as its component state.
+juce::MemoryBlock asHostedState (const juce::MemoryBlock& pluginChunk)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (pluginChunk.toBase64Encoding());
+    juce::MemoryBlock hosted;
+    juce::AudioProcessor::copyXmlToBinary (state, hosted);
+    return hosted;
+}
+
+juce::MemoryBlock chunkWithTake (const juce::MemoryBlock& wav, bool midiTrigger)
+{
+    juce::XmlElement state ("QuimberState");
+    state.setAttribute ("hostSync", "1");
+    state.setAttribute ("midiEnabled", midiTrigger ? "1" : "0");
+    state.setAttribute ("renderWav", wav.toBase64Encoding());
+    state.setAttribute ("renderBPM", 120.0);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    return asHostedState (chunk);
+}
+
+// Runs blocks of a playing host transport and returns the peak of the last one.
+float playBlocks (juce::AudioPluginInstance& p, HostPlayHead& head, int blocks, int blockSize, double rate,
+                  juce::MidiBuffer midiForFirst = {})
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    float peak = 0.0f;
+    for (int i = 0; i < blocks; ++i)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (i == 0)
+            midi = midiForFirst;
+        p.processBlock (buffer, midi);
+        peak = buffer.getMagnitude (0, blockSize);
+        const double seconds = (double) blockSize / rate;
+        head.info.setTimeInSamples (head.info.getTimeInSamples().orFallback (0) + blockSize);
+        head.info.setPpqPosition (head.info.getPpqPosition().orFallback (0.0) + seconds * 2.0);
+    }
+    return peak;
 }
 } // namespace
 
@@ -139,6 +200,76 @@ TEST_F (Host, SilentBeforeAnyTakeAtSeveralRatesAndBlockSizes)
                 }
                 p->releaseResources();
             }
+}
+
+TEST_F (Host, SavedTakePlaysAgainInANewInstance)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    auto first = instantiate (rate, blockSize);
+    ASSERT_NE (first, nullptr);
+    HostPlayHead head;
+    head.info.setBpm (120.0);
+    head.info.setIsPlaying (true);
+    head.info.setPpqPosition (0.0);
+    head.info.setTimeInSamples (0);
+    first->setPlayHead (&head);
+    first->prepareToPlay (rate, blockSize);
+
+    const auto chunk = chunkWithTake (toneWav (44100.0, 88200, 0.5f), false);
+    first->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_NEAR (playBlocks (*first, head, 8, blockSize, rate), 0.5f, 0.02f);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 100u);
+
+    auto second = instantiate (rate, blockSize);
+    ASSERT_NE (second, nullptr);
+    HostPlayHead head2;
+    head2.info = head.info;
+    second->setPlayHead (&head2);
+    second->prepareToPlay (rate, blockSize);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // The same loop at the same host position: the same samples.
+    head.info.setPpqPosition (1.0);
+    head2.info.setPpqPosition (1.0);
+    juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+    juce::MidiBuffer midi;
+    first->processBlock (a, midi);
+    second->processBlock (b, midi);
+    EXPECT_GT (a.getMagnitude (0, blockSize), 0.1f);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_NEAR (a.getSample (0, i), b.getSample (0, i), 1e-6f) << i;
+}
+
+TEST_F (Host, SustainPedalAndAllNotesOffReachThePerformance)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    auto p = instantiate (rate, blockSize);
+    ASSERT_NE (p, nullptr);
+    HostPlayHead head;
+    head.info.setIsPlaying (false);
+    p->setPlayHead (&head);
+    p->prepareToPlay (rate, blockSize);
+    const auto chunk = chunkWithTake (toneWav (48000.0, 96000, 0.5f), true); // MIDI Trigger armed
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    auto midiOf = [] (const juce::MidiMessage& m) { juce::MidiBuffer b; b.addEvent (m, 0); return b; };
+
+    EXPECT_EQ (playBlocks (*p, head, 4, blockSize, rate), 0.0f); // nothing held: silent
+    EXPECT_GT (playBlocks (*p, head, 4, blockSize, rate, midiOf (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127))), 0.1f);
+
+    // Pedal down, key up: the loop keeps sounding until the pedal is released.
+    EXPECT_GT (playBlocks (*p, head, 2, blockSize, rate, midiOf (juce::MidiMessage::controllerEvent (1, 64, 127))), 0.1f);
+    EXPECT_GT (playBlocks (*p, head, 4, blockSize, rate, midiOf (juce::MidiMessage::noteOff (1, 60))), 0.1f);
+    EXPECT_EQ (playBlocks (*p, head, 4, blockSize, rate, midiOf (juce::MidiMessage::controllerEvent (1, 64, 0))), 0.0f);
+
+    // All notes off stops a held note at once.
+    EXPECT_GT (playBlocks (*p, head, 4, blockSize, rate, midiOf (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127))), 0.1f);
+    EXPECT_EQ (playBlocks (*p, head, 2, blockSize, rate, midiOf (juce::MidiMessage::allNotesOff (1))), 0.0f);
 }
 
 int main (int argc, char** argv)
