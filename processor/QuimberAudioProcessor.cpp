@@ -236,8 +236,9 @@ bool QuimberAudioProcessor::installRenderedWav (const juce::MemoryBlock& wav, do
         const int64_t converted = quimber::resampledLength (frames, fileRate, targetRate);
         if (converted < 0)
             return false;
-        const int64_t bytes = (int64_t) channels * (frames + converted) * (int64_t) sizeof (float) + (int64_t) wav.getSize();
-        if (bytes > 2 * quimber::maxAudioBufferBytes)
+        const int64_t decodedBytes = (int64_t) channels * frames * (int64_t) sizeof (float);
+        const int64_t convertedBytes = (int64_t) channels * converted * (int64_t) sizeof (float);
+        if (decodedBytes > quimber::maxAudioBufferBytes || convertedBytes > quimber::maxAudioBufferBytes)
             return false;
 
         juce::AudioBuffer<float> audio (channels, (int) frames);

@@ -121,6 +121,33 @@ TEST_F (ProcessorFixture, InstallRenderedWavChecks)
         EXPECT_EQ (processor.installRenderedWav (c.wav, c.bpm), c.ok) << c.what;
 }
 
+TEST (ProcessorInstall, ConversionAboveTheMemoryBudgetIsRefused)
+{
+    // 12,000,000 frames at 8 kHz become 576,000,000 frames at 384 kHz: 2.3 GB for one channel.
+    juce::MemoryOutputStream out;
+    const juce::uint32 frames = 12000000;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + frames));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (8000);
+    out.writeInt (8000);
+    out.writeShort (1);
+    out.writeShort (8);
+    out.write ("data", 4);
+    out.writeInt ((int) frames);
+    out.writeRepeatedByte ((juce::uint8) 0x90, frames);
+
+    QuimberAudioProcessor p;
+    p.prepareToPlay (384000.0, 512);
+    const auto small = rampWav (4800, 48000);
+    ASSERT_TRUE (p.installRenderedWav (small, 120.0));
+    EXPECT_FALSE (p.installRenderedWav (out.getMemoryBlock(), 120.0));
+    EXPECT_EQ (p.getRenderWav(), small);
+}
+
 TEST_F (ProcessorFixture, FailedInstallKeepsPreviousTake)
 {
     const auto good = rampWav (4800, 48000);
