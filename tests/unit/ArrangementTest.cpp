@@ -92,6 +92,25 @@ TEST (ArrangementTest, ReaderDefaultsAndTextForms)
     EXPECT_EQ (a.events[1].id, -5);
 }
 
+TEST (ArrangementTest, ReadsHandWrittenXml)
+{
+    // Audio 0.5, -0.25 as little-endian floats in the block text's alphabet and bit order.
+    const auto tree = quimber::test::recordsParseXml (
+        R"(<Arrangement version="1" frames="4" rate="44100" bpm="90" seed="7" profileId="legacy.3">)"
+        R"(<Event id="-9223372036854775808" start="2" length="1" source="1" in="0" out="1" velocity="1" gain="0.5" audio="8.....+....5K"/>)"
+        R"(</Arrangement>)");
+
+    const auto a = Arrangement::fromValueTree (tree);
+    ASSERT_TRUE (a.isValid());
+    ASSERT_EQ (a.events.size(), 1u);
+    EXPECT_EQ (a.events[0].id, int64Min);
+    EXPECT_EQ (a.events[0].audio, (std::vector<float> { 0.5f, -0.25f }));
+    EXPECT_EQ (a.events[0].gridStep, -1);
+    EXPECT_EQ (a.events[0].baseVelocity, -1.0f);
+    EXPECT_EQ (a.profileId, "legacy.3");
+    EXPECT_EQ (a.bpm, 90.0);
+}
+
 struct TreeCase
 {
     const char* name;
