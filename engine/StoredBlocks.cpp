@@ -214,6 +214,14 @@ bool isWellFormedWav (const void* data, std::size_t numBytes) noexcept
             if (hasFormat || length < 16)
                 return false;
 
+            // The framework reads at most 5,760 bytes of frames at a time and loops forever
+            // when one frame is larger; above 64 bits it divides by the stored rate.
+            const auto channels = (unsigned) chunk[10] | ((unsigned) chunk[11] << 8);
+            const auto bits = (unsigned) chunk[22] | ((unsigned) chunk[23] << 8);
+
+            if (channels < 1 || channels > (unsigned) maxWavChannels || bits < 1 || bits > 64)
+                return false;
+
             hasFormat = true;
         }
         else if (hasTag (chunk, "data"))

@@ -28,8 +28,13 @@ constexpr std::uint64_t base64CharsForBytes (std::uint64_t numBytes) noexcept
 juce::String encodeMemoryBlock (const void* data, std::size_t numBytes);
 juce::String encodeMemoryBlock (const juce::MemoryBlock& block);
 
+// The most channels a stored WAV may have (sources have at most 8; takes have 2).
+constexpr int maxWavChannels = 8;
+
 // True when the bytes are a RIFF/WAVE file whose every chunk lies inside the bytes, with
-// "fmt " and "data" chunks. The framework's reader takes memory from chunk headers without
-// checking them against the file, so damaged stored WAVs must not reach it.
+// one "fmt " chunk of 1 to maxWavChannels channels and 1 to 64 bits per sample, and a
+// "data" chunk. The framework's reader takes memory from chunk headers without checking
+// them against the file and hangs on very wide frames, so damaged stored WAVs must not
+// reach it.
 bool isWellFormedWav (const void* data, std::size_t numBytes) noexcept;
 } // namespace quimber

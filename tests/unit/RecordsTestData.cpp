@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace quimber::test
 {
 Arrangement makeValidArrangement (int numEvents, int eventLength)
@@ -79,6 +81,33 @@ juce::ValueTree recordsParseXml (const juce::String& xml)
 juce::ValueTree recordsViaXml (const juce::ValueTree& tree)
 {
     return recordsParseXml (tree.toXmlString());
+}
+
+std::size_t findWavChunk (const juce::MemoryBlock& wav, const char* tag)
+{
+    const auto* bytes = static_cast<const unsigned char*> (wav.getData());
+
+    for (std::size_t pos = 12; pos + 8 <= wav.getSize();)
+    {
+        if (std::memcmp (bytes + pos, tag, 4) == 0)
+            return pos;
+
+        const auto length = (std::size_t) juce::ByteOrder::littleEndianInt (bytes + pos + 4);
+        pos += 8 + length + (length & 1);
+    }
+
+    ADD_FAILURE() << "no chunk " << tag;
+    return 0;
+}
+
+juce::MemoryBlock withWavFormatField (const juce::MemoryBlock& wav, std::size_t offset, std::uint16_t value)
+{
+    juce::MemoryBlock copy (wav);
+    const auto pos = findWavChunk (wav, "fmt ") + 8 + offset;
+    auto* bytes = static_cast<unsigned char*> (copy.getData());
+    bytes[pos] = (unsigned char) (value & 0xff);
+    bytes[pos + 1] = (unsigned char) (value >> 8);
+    return copy;
 }
 
 void expectSameEvent (const Event& a, const Event& b)

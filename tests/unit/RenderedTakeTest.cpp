@@ -282,6 +282,11 @@ TEST (TakeOverviewTest, UnreadableOrOddInputGivesZeros)
     wav.append (smpl, sizeof (smpl));
     expectZeros (computeTakeOverview (wav));
 
+    // 4,000 channels of 24 bits: a frame wider than the framework's reader can take, on
+    // which it would loop forever.
+    const auto wide = quimber::test::withWavFormatField (makeWav (makeAudio (2, 4000, [] (int, int) { return 0.5f; }), 8000.0), 2, 4000);
+    expectZeros (computeTakeOverview (wide));
+
     // Non-finite float samples give 0 in their bin, and silence stays all zero.
     const auto nan = makeWav (makeAudio (1, 96, [] (int, int i) { return i == 3 ? std::numeric_limits<float>::quiet_NaN() : 0.5f; }), 8000.0, 32);
     const auto o = computeTakeOverview (nan);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "RecordsTestData.h"
 #include "TestAudio.h"
 #include "engine/StoredBlocks.h"
 #include "engine/StoredValues.h"
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 
 using quimber::DecimalParse;
 using quimber::StoredRead;
@@ -218,25 +220,11 @@ TEST (WavShapeTest, ChunksMustLieInsideTheBytes)
     auto withChunkLength = [&wav] (const char* tag, std::uint32_t length)
     {
         juce::MemoryBlock copy (wav);
-        auto* bytes = static_cast<unsigned char*> (copy.getData());
+        auto* bytes = static_cast<unsigned char*> (copy.getData()) + quimber::test::findWavChunk (wav, tag) + 4;
 
-        for (std::size_t pos = 12; pos + 8 <= copy.getSize();)
-        {
-            const auto current = juce::ByteOrder::littleEndianInt (bytes + pos + 4);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = (unsigned char) ((length >> (8 * i)) & 0xff);
 
-            if (std::memcmp (bytes + pos, tag, 4) == 0)
-            {
-                bytes[pos + 4] = (unsigned char) (length & 0xff);
-                bytes[pos + 5] = (unsigned char) ((length >> 8) & 0xff);
-                bytes[pos + 6] = (unsigned char) ((length >> 16) & 0xff);
-                bytes[pos + 7] = (unsigned char) ((length >> 24) & 0xff);
-                return copy;
-            }
-
-            pos += 8 + current + (current & 1);
-        }
-
-        ADD_FAILURE() << "no chunk " << tag;
         return copy;
     };
 
@@ -252,6 +240,21 @@ TEST (WavShapeTest, ChunksMustLieInsideTheBytes)
     const unsigned char smpl[] = { 's', 'm', 'p', 'l', 0xff, 0xff, 0xff, 0x7f, 0, 0, 0, 0 };
     withSampler.append (smpl, sizeof (smpl));
     EXPECT_FALSE (quimber::isWellFormedWav (withSampler.getData(), withSampler.getSize()));
+
+    // Frames wider than the framework's reader can take in one go, and sample sizes above
+    // 64 bits: the reader would loop forever or divide by the stored rate.
+    for (const auto& [offset, value, accepted] : { std::tuple<std::size_t, std::uint16_t, bool> { 2, 4000, false },
+                                                   { 2, 9, false },
+                                                   { 2, 0, false },
+                                                   { 2, 8, true },
+                                                   { 14, 65, false },
+                                                   { 14, 0, false },
+                                                   { 14, 64, true } })
+    {
+        SCOPED_TRACE (std::to_string (offset) + ": " + std::to_string (value));
+        const auto changed = quimber::test::withWavFormatField (wav, offset, value);
+        EXPECT_EQ (quimber::isWellFormedWav (changed.getData(), changed.getSize()), accepted);
+    }
 
     juce::MemoryBlock notRiff (wav);
     notRiff[0] = 'X';
