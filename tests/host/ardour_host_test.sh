@@ -7,6 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 command -v ardour7-lua >/dev/null || { echo "ardour7-lua is missing: run scripts/setup.sh"; exit 1; }
 [ -d "$bundle" ] || { echo "no bundle at $bundle"; exit 1; }
+bundle=$(cd "$bundle" && pwd)
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
