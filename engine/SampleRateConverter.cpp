@@ -1,5 +1,7 @@
 #include "engine/SampleRateConverter.h"
 
+#include "engine/WorkerThreads.h"
+
 #include <cmath>
 #include <atomic>
 #include <new>
@@ -148,34 +150,12 @@ void convertAll (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>
         convertRange (inputs[(size_t) c], inLength, outputs[(size_t) c], begin, end, ratio, table);
     };
 
-    const int threads = juce::jmin (hardware, jobs);
-    if (threads <= 1)
-    {
-        for (int job = 0; job < jobs; ++job)
-            runJob (job);
-        return;
-    }
-
     std::atomic<int> next { 0 };
-    auto worker = [&]
+    quimber::runWorkers (juce::jmin (hardware, jobs), [&] (int)
     {
         for (int job = next.fetch_add (1); job < jobs; job = next.fetch_add (1))
             runJob (job);
-    };
-
-    std::vector<std::thread> pool;
-    try
-    {
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back (worker);
-    }
-    catch (...)
-    {
-        // Fewer helpers than hoped: the jobs still all run.
-    }
-    worker();
-    for (auto& t : pool)
-        t.join();
+    });
 }
 } // namespace
 

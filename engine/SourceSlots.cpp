@@ -1,4 +1,5 @@
 #include "engine/SourceSlots.h"
+#include "engine/WorkerThreads.h"
 
 #include "engine/SampleRateConverter.h"
 
@@ -17,30 +18,6 @@ namespace
 constexpr int64_t minSamplesPerWorker = int64_t (1) << 21;
 constexpr int maxWorkers = 8;
 
-// Calls fn (w) for w = 0..workers-1, worker 0 on the calling thread. A worker whose thread
-// cannot be started runs on the calling thread afterwards, so every share is done once.
-template <typename Fn>
-void runWorkers (int workers, Fn&& fn)
-{
-    std::vector<std::thread> threads;
-    int started = 1;
-
-    try
-    {
-        threads.reserve ((size_t) std::max (0, workers - 1));
-        for (; started < workers; ++started)
-            threads.emplace_back ([&fn, started] { fn (started); });
-    }
-    catch (...) {}
-
-    fn (0);
-
-    for (auto& t : threads)
-        t.join();
-
-    for (int w = started; w < workers; ++w)
-        fn (w);
-}
 
 int workersFor (int64_t samples) noexcept
 {
@@ -75,7 +52,7 @@ bool bufferIsFinite (const juce::AudioBuffer<float>& buffer)
     const int workers = workersFor (frames * channels);
     std::atomic<bool> finite { true };
 
-    runWorkers (workers, [&] (int w)
+    quimber::runWorkers (workers, [&] (int w)
     {
         const int64_t first = frames * w / workers, last = frames * (w + 1) / workers;
         for (int c = 0; c < channels && finite; ++c)
@@ -111,7 +88,7 @@ bool decode (juce::AudioFormatReader& reader, juce::AudioFormat* format, const j
     {
         std::atomic<bool> ok { true };
 
-        runWorkers (workers, [&] (int w)
+        quimber::runWorkers (workers, [&] (int w)
         {
             const int64_t first = frames * w / workers, last = frames * (w + 1) / workers;
 

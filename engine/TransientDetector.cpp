@@ -1,4 +1,5 @@
 #include "engine/TransientDetector.h"
+#include "engine/WorkerThreads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,30 +20,6 @@ constexpr int64_t minSamplesPerWorker = int64_t (1) << 20;
 constexpr int maxAutomaticWorkers = 16;
 constexpr int maxExplicitWorkers = 64;
 
-// Calls fn (w) for w = 0..workers-1 with worker 0 on the calling thread. A worker whose thread
-// cannot be started runs on the calling thread afterwards, so every share is done exactly once.
-template <typename Fn>
-void runWorkers (int workers, Fn&& fn)
-{
-    std::vector<std::thread> threads;
-    int started = 1;
-
-    try
-    {
-        threads.reserve ((size_t) std::max (0, workers - 1));
-        for (; started < workers; ++started)
-            threads.emplace_back ([&fn, started] { fn (started); });
-    }
-    catch (...) {}
-
-    fn (0);
-
-    for (auto& t : threads)
-        t.join();
-
-    for (int w = started; w < workers; ++w)
-        fn (w);
-}
 
 // Sign change between consecutive samples: previous >= 0 and current < 0, or the other way round.
 inline bool signChanged (float previous, float current) noexcept
@@ -281,7 +258,7 @@ std::vector<float> TransientDetector::computeOnsetFunction (const juce::AudioBuf
 
     // Every frame is compared with the one before it, so each share first recomputes the
     // spectrum of the frame just before its own: the values do not depend on the split.
-    runWorkers (workers, [&] (int w)
+    quimber::runWorkers (workers, [&] (int w)
     {
         const int64_t first = frames * w / workers;
         const int64_t last = frames * (w + 1) / workers;
@@ -512,7 +489,7 @@ std::vector<Slice> TransientDetector::detectSlices (const juce::AudioBuffer<floa
         {
             const int workers = workersFor (numSamples, minSamplesPerWorker);
             std::vector<float> partial ((size_t) workers, 0.0f);
-            runWorkers (workers, [&] (int w)
+            quimber::runWorkers (workers, [&] (int w)
             {
                 const int64_t from = numSamples * w / workers, to = numSamples * (w + 1) / workers;
                 float m = 0.0f;
@@ -582,7 +559,7 @@ std::vector<Slice> TransientDetector::detectSlices (const juce::AudioBuffer<floa
         std::atomic<bool> failed { false };
         constexpr size_t block = 8;
 
-        runWorkers (workers, [&] (int w)
+        quimber::runWorkers (workers, [&] (int w)
         {
             try
             {
