@@ -5,6 +5,7 @@
 #include "engine/GroovePatternManager.h"
 #include "engine/RemixSettings.h"
 #include "engine/Slice.h"
+#include "engine/SourceSelection.h"
 #include "engine/SourceSlots.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,16 @@ public:
     //==============================================================================
     // Take generation (RemixGeneration.cpp and its neighbours) reads the members below and
     // writes arrangement and takeSampleRate; its declarations belong here.
+
+    // Generates and renders one take from the loaded sources, their slices, the selected style,
+    // the controls and the phrase presets: a stereo buffer at getTakeSampleRate(), and the take's
+    // events in getArrangement(). The same state, tempo, seed and selections always give the same
+    // take, sample for sample. Null when the tempo is outside 40..300, no source is loaded, a
+    // source cannot be converted to the take rate or the pattern index is bad; a silent buffer
+    // (arrangement untouched) when no source has a slice to play. May resample a source whose
+    // rate differs from the first loaded one. Not re-entrant.
+    std::unique_ptr<juce::AudioBuffer<float>> createRemix (double bpm, std::uint32_t seed,
+                                                           const std::array<SourceSelection, 2>& selections);
 
     // The arrangement of the last generated take.
     const quimber::Arrangement& getArrangement() const noexcept { return arrangement; }
