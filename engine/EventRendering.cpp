@@ -56,14 +56,28 @@ bool renderEventSamples (const juce::AudioBuffer<float>& source, Event& event)
     }
 
     const std::int64_t audible = std::min (out - in, length);
-    const std::int64_t fadeFrames = std::min<std::int64_t> (std::max<std::int64_t> (audible / 4, 1), event.fade);
+    const std::int64_t fadeFrames = std::max<std::int64_t> (0, std::min<std::int64_t> (std::max<std::int64_t> (audible / 4, 1), event.fade));
     const float gain = event.gain;
     const float velocity = event.velocity;
 
-    // Between the fades the envelope is the same for every frame.
-    const std::int64_t middleFrom = std::min (fadeFrames, audible);
-    const std::int64_t middleTo = std::max (middleFrom, audible - fadeFrames);
-    const float middle = middleFrom < middleTo ? fadeEnvelope (middleFrom, audible, fadeFrames, event.fadeMode, event.fadeAmount) : 0.0f;
+    // Frame i < f of the fade-in and frame audible - 1 - i of the fade-out share one envelope
+    // value (audible - f >= f always holds), and between the fades it is the same for every
+    // frame; so the shaped envelope is computed once per fade position, not per frame and channel.
+    std::vector<float> fadeTable;
+    try
+    {
+        fadeTable.resize ((size_t) fadeFrames);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    for (std::int64_t i = 0; i < fadeFrames; ++i)
+        fadeTable[(size_t) i] = fadeEnvelope (i, audible, fadeFrames, event.fadeMode, event.fadeAmount);
+
+    const std::int64_t tailFrom = audible - fadeFrames;
+    const float middle = fadeFrames < tailFrom ? fadeEnvelope (fadeFrames, audible, fadeFrames, event.fadeMode, event.fadeAmount) : 0.0f;
 
     for (int c = 0; c < 2; ++c)
     {
@@ -76,14 +90,14 @@ bool renderEventSamples (const juce::AudioBuffer<float>& source, Event& event)
             dst[i] = std::isfinite (sample) ? sample : 0.0f;
         };
 
-        for (std::int64_t i = 0; i < middleFrom; ++i)
-            put (i, fadeEnvelope (i, audible, fadeFrames, event.fadeMode, event.fadeAmount));
+        for (std::int64_t i = 0; i < std::min (fadeFrames, audible); ++i)
+            put (i, fadeTable[(size_t) i]);
 
-        for (std::int64_t i = middleFrom; i < middleTo; ++i)
+        for (std::int64_t i = fadeFrames; i < tailFrom; ++i)
             put (i, middle);
 
-        for (std::int64_t i = middleTo; i < audible; ++i)
-            put (i, fadeEnvelope (i, audible, fadeFrames, event.fadeMode, event.fadeAmount));
+        for (std::int64_t i = std::max (fadeFrames, tailFrom); i < audible; ++i)
+            put (i, fadeTable[(size_t) (audible - 1 - i)]);
     }
 
     event.audio = std::move (audio);

@@ -31,7 +31,9 @@ const Slice& chooseCandidate (const std::vector<Slice>& list, int variety, std::
 void planSlice (StepChoice& choice, int step, const StepPlanInputs& in, std::mt19937& g)
 {
     const auto& slice = chooseCandidate (*in.candidates[(size_t) choice.source], in.variety[(size_t) choice.source], g);
-    choice.sliceStart = (std::int32_t) (std::uint32_t) (std::uint64_t) slice.start;
+    // Event positions are 32-bit; a start beyond them marks the step unplayable (placement skips
+    // a negative start) instead of wrapping to another place in the source.
+    choice.sliceStart = slice.start >= 0 && slice.start <= std::numeric_limits<std::int32_t>::max() ? (std::int32_t) slice.start : -1;
 
     const float importance = stepImportance (step, in.roles);
     auto length = (std::int32_t) (((importance - 0.5f) * in.groove + 1.0f) * (float) in.stepSamples);
