@@ -154,10 +154,12 @@ def slices_of(s):
     return out
 
 PROFILES = {
+    70: dict(id='psy.goa.3', roles='1212122212121222', accents='9678954696789546',
+             micro=f32(0.1), cycle=3, period=4, mask=0xA888),
     42: dict(id='techno.detroit.3', roles='1021102010221020', accents='9567906094679060',
              micro=f32(-0.4), cycle=3, period=2, mask=0xC888),
 }
-BUILTIN = {3: '1020001010200010'}
+BUILTIN = {3: '1020001010200010', 22: '1212102112121021'}
 
 # ---------------------------------------------------------------- generation
 
@@ -476,6 +478,22 @@ CASES = {
                     sel=[dict(start=0.0, end=1.0, gain=1.0), dict(start=0.1, end=0.8, gain=0.8)]),
 }
 
+# Compact cases for the other preset modes.
+MODE_CASES = {
+    'SambaModes': dict(pattern=22, bpm=100.0, seed=4242, phraseBars=4,
+                       silence=f32(0.1), shape=f32(60.0), spread=f32(10.0), swing=f32(0.0),
+                       tmin=f32(-4.0), tmax=f32(1.0), fills=f32(0.8), varietyA=5, varietyB=2,
+                       modes=[1, 1, 3, 2], amounts=[0.8, 0.7, 0.9, 1.0],
+                       accent=NEUTRAL_ACCENT, timing=NEUTRAL_TIMING, density=[(0.0, 0.2), (0.75, 1.8), (1.0, 1.0)],
+                       sel=[dict(start=0.05, end=0.9, gain=0.9), dict(start=0.0, end=1.0, gain=1.1)]),
+    'GoaModes': dict(pattern=70, bpm=145.0, seed=31337, phraseBars=1,
+                     silence=f32(0.0), shape=f32(22.0), spread=f32(4.0), swing=f32(10.0),
+                     tmin=f32(-3.0), tmax=f32(2.0), fills=f32(0.9), varietyA=7, varietyB=7,
+                     modes=[2, 3, 2, 3], amounts=[1.0, 0.6, 0.5, 0.5],
+                     accent=NEUTRAL_ACCENT, timing=[(0.0, -0.9), (0.4, 0.2), (1.0, -0.5)], density=NEUTRAL_DENSITY,
+                     sel=[dict(start=0.0, end=1.0, gain=1.0), dict(start=0.3, end=0.6, gain=1.0)]),
+}
+
 def fmt_float(x):
     return repr(f32(x)) + 'f'
 
@@ -503,3 +521,10 @@ if __name__ == '__main__':
                 ev['gridStep'], ev['start'], ev['length'], ev['source'], ev['inn'], ev['out'], ev['fade'],
                 ev['baseStart'], 'true' if ev['ghost'] else 'false', fmt_float(ev['velocity']),
                 fmt_float(ev['baseVelocity']), fmt_float(ev['gain']), signed_id, total))
+    for name, case in MODE_CASES.items():
+        r = generate(case)
+        print('// %s: frames %d, raw peak %r, %d events' % (name, r['frames'], r['peak'], len(r['events'])))
+        for ev in r['events']:
+            total = sum(x for row in ev['audio'] for x in row)
+            print('    { %d, %d, %d, %d, %d, %s, %r },' % (ev['gridStep'], ev['start'], ev['length'], ev['source'],
+                                                        ev['inn'], fmt_float(ev['velocity']), total))
