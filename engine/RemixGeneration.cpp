@@ -240,7 +240,7 @@ std::unique_ptr<juce::AudioBuffer<float>> RemixAudioProcessor::createRemix (doub
          + juce::String ((double) stepSamples * 1000.0 / rate, 1) + " ms)");
     log ("  Groove variation: " + juce::String (settings.shape, 1) + "%");
     log ("  Random spread: " + juce::String (settings.spread, 1) + " ms");
-    log ("  Silence probability: " + juce::String (settings.silenceProbability * 100.0f, 0) + "% (musically intelligent)");
+    log ("  Silence probability: " + juce::String (roundHalfAway ((double) settings.silenceProbability * 100.0)) + "% (musically intelligent)");
 
     const bool styleSelected = patternIndex >= GroovePatternManager::numBuiltInPatterns
                                && patternIndex < GroovePatternManager::numBuiltInPatterns + numStyleProfiles;
