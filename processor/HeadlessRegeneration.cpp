@@ -2,11 +2,16 @@
 // MIDI performance assets from that state.
 #include "processor/QuimberAudioProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "engine/Arrangement.h"
 #include "engine/CheckedXml.h"
 #include "engine/LiveCurveApplication.h"
 #include "engine/LiveCurves.h"
+#include "engine/RemixAudioProcessor.h"
 #include "engine/RenderedTake.h"
+#include "engine/StoredBlocks.h"
+#include "engine/TakeOverview.h"
 #include "engine/StoredValues.h"
 #include "engine/StrictProperties.h"
 
@@ -162,6 +167,62 @@ void QuimberAudioProcessor::rebuildPerformanceAssets (const juce::MemoryBlock& d
     performance.install (assetSet);
 }
 
+namespace
+{
+// "path|size|modified ms;" of a source file, "|0|0;" when there is no such file.
+juce::String sourceKeyFor (const juce::String& path)
+{
+    if (! existingAbsoluteFile (path))
+        return "|0|0;";
+    const juce::File f (path);
+    return f.getFullPathName() + "|" + juce::String (f.getSize()) + "|"
+           + juce::String (f.getLastModificationTime().toMilliseconds()) + ";";
+}
+
+double controlValue (const juce::ValueTree& controls, const char* name, double fallback)
+{
+    double v = fallback;
+    if (! quimber::readStrictDouble (controls, name, fallback, v))
+        return fallback;
+    return v;
+}
+
+int controlInt (const juce::ValueTree& controls, const char* name, int fallback)
+{
+    const double v = controlValue (controls, name, (double) fallback);
+    return (int) juce::jlimit (-2147483648.0, 2147483647.0, std::trunc (v));
+}
+
+bool treeFlag (const juce::ValueTree& tree, const char* name, bool fallback)
+{
+    bool v = fallback;
+    if (! quimber::readStrictBool (tree, name, fallback, v))
+        return fallback;
+    return v;
+}
+
+bool isRoleString (const juce::String& s)
+{
+    return s.length() == 16 && s.containsOnly ("012");
+}
+
+juce::MemoryBlock encodeWav24 (const juce::AudioBuffer<float>& audio, double rate)
+{
+    juce::MemoryBlock block;
+    auto stream = std::make_unique<juce::MemoryOutputStream> (block, false);
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release(); // the writer owns it now
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        return {};
+    writer.reset(); // flushes the header
+    return block;
+}
+} // namespace
+
 bool QuimberAudioProcessor::regenerateHeadless()
 {
     std::lock_guard<std::mutex> regenerating (regenerateLock);
@@ -172,8 +233,239 @@ bool QuimberAudioProcessor::regenerateHeadless()
     if (editorAttached.load())
     {
         if (request)
-            regenerateRequested = true;
+            regenerateRequested = true; // the editor acts on it
         return false;
     }
-    return false;
+
+    juce::MemoryBlock copy;
+    uint64_t startGeneration = 0;
+    {
+        const juce::ScopedLock sl (stateLock);
+        copy = mainComponentState;
+        startGeneration = stateGeneration.load();
+    }
+    auto xml = parseDocument (copy);
+    if (xml == nullptr)
+        return false;
+    auto document = juce::ValueTree::fromXml (*xml);
+    xml.reset();
+
+    if (headlessEngine == nullptr)
+        headlessEngine = std::make_unique<RemixAudioProcessor>();
+    auto& engine = *headlessEngine;
+
+    // Sources: reload only what changed on disk since the last run.
+    juce::String documentKey;
+    std::array<bool, 2> loaded { false, false };
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto path = document[i == 0 ? "sampleAPath" : "sampleBPath"].toString();
+        const auto key = sourceKeyFor (path);
+        documentKey += key;
+        if (existingAbsoluteFile (path))
+        {
+            if (key != loadedSourceKeys[(size_t) i] || ! engine.getSources().isLoaded (i))
+            {
+                if (engine.loadSource (juce::File (path), i))
+                    loadedSourceKeys[(size_t) i] = key;
+                else
+                {
+                    engine.clearSource (i);
+                    loadedSourceKeys[(size_t) i] = {};
+                }
+            }
+            loaded[(size_t) i] = engine.getSources().isLoaded (i);
+        }
+        else
+        {
+            engine.clearSource (i);
+            loadedSourceKeys[(size_t) i] = {};
+        }
+    }
+    if (! loaded[0] && ! loaded[1])
+        return false;
+
+    auto controls = document.getChildWithName ("Controls");
+    if (! controls.isValid())
+    {
+        controls = juce::ValueTree ("Controls");
+        document.appendChild (controls, nullptr);
+    }
+    const bool keyMatches = (document.hasProperty ("sourceKey") ? document["sourceKey"].toString() : documentKey) == documentKey;
+    double sensitivity = controlValue (controls, "sensitivity", 50.0);
+    sensitivity = juce::jlimit (0.0, 1.0, (std::isfinite (sensitivity) ? sensitivity : 50.0) / 100.0);
+
+    // Slices: the stored ones when the files are unchanged, else fresh detection.
+    std::shared_ptr<quimber::RenderedTake> stored;
+    if (keyMatches)
+        stored = quimber::RenderedTake::fromValueTree (document.getChildWithName ("LiveEngine").getChild (0), true);
+    if (stored != nullptr)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (loaded[(size_t) i])
+                engine.resampleSource (i, i == 0 ? stored->rateA : stored->rateB);
+        engine.restoreSlicesFromTake (stored->slices);
+    }
+    else if (! keyMatches && std::abs (sensitivity - 0.5) > 0.0001)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (loaded[(size_t) i])
+                engine.redetectSlices (i, (float) sensitivity);
+    }
+
+    std::array<SourceSelection, 2> selections;
+    for (int i = 0; i < 2; ++i)
+    {
+        if (! keyMatches || ! loaded[(size_t) i])
+            continue;
+        const juce::String n (i);
+        const double start = controlValue (controls, ("rangeStart" + n).toRawUTF8(), 0.0);
+        const double end = controlValue (controls, ("rangeEnd" + n).toRawUTF8(), 1.0);
+        const double gain = controlValue (controls, ("sourceGain" + n).toRawUTF8(), 1.0);
+        if (std::isfinite (start) && std::isfinite (end) && 0.0 <= start && start < end && end <= 1.0)
+        {
+            selections[(size_t) i].rangeStart = start;
+            selections[(size_t) i].rangeEnd = end;
+        }
+        if (std::isfinite (gain) && gain > 0.0 && gain <= SourceSelection::maxGain)
+            selections[(size_t) i].gain = gain;
+    }
+
+    engine.restoreDetectionState (keyMatches ? controls : juce::ValueTree ("Controls"), (float) sensitivity);
+
+    quimber::EventCurves phrase;
+    phrase.readFrom (controls);
+    phrase.phraseBars = juce::jlimit (1, 4, controlInt (controls, "phraseBars", 1));
+    for (int k = 0; k < 4; ++k)
+    {
+        const juce::String n (k);
+        phrase.curveMode[(size_t) k] = juce::jlimit (0, 3, controlInt (controls, ("curveMode" + n).toRawUTF8(), 0));
+        const double amount = controlValue (controls, ("curveAmount" + n).toRawUTF8(), 0.0);
+        phrase.curveAmount[(size_t) k] = (float) juce::jlimit (0.0, 1.0, std::isfinite (amount) ? amount : 0.0);
+    }
+    engine.eventCurves = phrase;
+
+    auto finiteOr = [] (double v, double d) { return std::isfinite (v) ? v : d; };
+    engine.setGrooveAndSpread ((float) finiteOr (controlValue (controls, "groove", 35.0), 35.0),
+                               (float) finiteOr (controlValue (controls, "spread", 12.0), 12.0));
+    engine.setTimingRange ((float) finiteOr (controlValue (controls, "timingMin", -0.8), -0.8),
+                           (float) finiteOr (controlValue (controls, "timingMax", 0.8), 0.8));
+    engine.setSilenceProbability ((float) (finiteOr (controlValue (controls, "silence", 0.0), 0.0) / 100.0));
+    engine.setFills ((float) (finiteOr (controlValue (controls, "fills", 40.0), 40.0) / 100.0));
+    engine.setVariety (controlInt (controls, "varietyA", 3), controlInt (controls, "varietyB", 3));
+    engine.setSwing ((float) finiteOr (controlValue (controls, "swing", 0.0), 0.0));
+
+    auto workflow = document.getChildWithName ("CreativeWorkflow");
+    if (! workflow.isValid())
+    {
+        workflow = juce::ValueTree ("CreativeWorkflow");
+        document.appendChild (workflow, nullptr);
+    }
+
+    // The style: the host's "pattern" parameter wins over the stored one and drops the custom steps.
+    const int patternCount = engine.getNumPatterns();
+    int preset = juce::jlimit (0, patternCount - 1, controlInt (controls, "preset", 0));
+    bool custom = treeFlag (workflow, "custom", false);
+    const int hostPattern = patternParameter->get();
+    if (hostPattern >= 0 && hostPattern < patternCount && hostPattern != preset)
+    {
+        preset = hostPattern;
+        custom = false;
+    }
+    engine.setPatternIndex (preset);
+    const auto storedSteps = workflow["pattern"].toString();
+    const juce::String steps = custom && isRoleString (storedSteps) ? storedSteps
+                                                                    : juce::String (engine.getPattern (preset).roles);
+    engine.setCustomPattern (custom ? steps.toStdString() : std::string());
+
+    double tempo = bpmParameter->get();
+    if (mainPlayer.hostSync.load() && hostBpmValid.load())
+    {
+        const double host = hostBpm.load();
+        if (std::isfinite (host) && host >= 40.0 && host <= 300.0)
+            tempo = host;
+    }
+    tempo = juce::jlimit (40.0, 300.0, std::isfinite (tempo) ? tempo : 120.0);
+
+    int64_t storedSeed = 0;
+    quimber::parseDecimalInt64 (workflow.getProperty ("seed", "0").toString(), storedSeed);
+    auto seed = (uint32_t) (uint64_t) storedSeed;
+    if (seed == 0 || (request && ! treeFlag (workflow, "seedLock", false)))
+    {
+        do
+            seed = (uint32_t) seedRandom.nextInt();
+        while (seed == 0);
+    }
+
+    auto audio = engine.createRemix (tempo, seed, selections);
+    if (audio == nullptr)
+        return false;
+    const double renderRate = engine.getTakeSampleRate();
+    const auto wav = encodeWav24 (*audio, renderRate);
+    audio.reset();
+    if (wav.isEmpty())
+        return false;
+
+    // The new take goes back into the document, so the window shows it when it opens.
+    controls.setProperty ("bpm", tempo, nullptr);
+    controls.setProperty ("preset", preset, nullptr);
+    controls.setProperty ("custom", custom, nullptr);
+    controls.setProperty ("steps", steps, nullptr);
+    workflow.setProperty ("seed", juce::String ((juce::uint64) seed), nullptr);
+    workflow.setProperty ("pattern", steps, nullptr);
+    workflow.setProperty ("custom", custom, nullptr);
+
+    auto take = std::make_shared<quimber::RenderedTake>();
+    take->arrangement = engine.getArrangement();
+    take->takeId = juce::Uuid().toString();
+    take->styleName = engine.getPattern (preset).name;
+    take->wav = wav;
+    take->overview = computeTakeOverview (wav);
+    take->rate = renderRate;
+    take->seed = seed;
+    take->pattern = steps.toStdString();
+    take->controls = controls.createCopy();
+    for (int i = 0; i < 2; ++i)
+    {
+        take->slices[(size_t) i] = engine.getSlices (i);
+        const double sourceRate = engine.getSources().getSampleRate (i);
+        (i == 0 ? take->rateA : take->rateB) = sourceRate > 0.0 ? sourceRate : renderRate;
+    }
+
+    for (int i = workflow.getNumChildren(); --i >= 0;)
+    {
+        int slot = -2;
+        quimber::readStrictInt (workflow.getChild (i), "slot", -2, slot);
+        if (slot == -1)
+            workflow.removeChild (i, nullptr);
+    }
+    auto takeTree = quimber::RenderedTake::toValueTree (*take);
+    takeTree.setProperty ("slot", -1, nullptr);
+    workflow.addChild (takeTree, 0, nullptr);
+    document.setProperty ("currentBPM", tempo, nullptr);
+    document.setProperty ("renderWav", quimber::encodeMemoryBlock (wav), nullptr);
+
+    const auto text = document.toXmlString();
+    const juce::MemoryBlock updated (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    std::shared_ptr<const quimber::Arrangement> arrangement;
+    if (take->arrangement.isValid())
+        arrangement = std::shared_ptr<const quimber::Arrangement> (take, &take->arrangement);
+    const auto asset = quimber::MidiPerformance::buildAsset (wav, arrangement, mainPlayer.preparedRate.load());
+    const auto selected = parseSelectedEvents (document["selectedEvents"].toString());
+
+    const juce::ScopedLock sl (stateLock);
+    if (stateGeneration.load() != startGeneration || editorAttached.load())
+        return false; // a restore or an opened editor won meanwhile
+    if (! installRenderedWav (wav, tempo))
+        return false;
+    if (asset != nullptr)
+    {
+        assetSet.assets[0] = asset;
+        assetSet.rebuildSliceGroups (selected);
+        performance.install (assetSet);
+    }
+    mainComponentState = updated;
+    pendingEditorState = updated;
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "processor/QuimberAudioProcessor.h"
 
 #include "editor/QuimberAudioProcessorEditor.h"
+#include "engine/RemixAudioProcessor.h"
 #include "engine/SampleRateConverter.h"
 #include "engine/StoredBlocks.h"
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+class RemixAudioProcessor;
+
 class QuimberAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -128,6 +130,7 @@ private:
     bool workerStop = false;
 
     juce::Component::SafePointer<juce::Component> mainComponent;
+    std::unique_ptr<RemixAudioProcessor> headlessEngine;
     std::array<juce::String, 2> loadedSourceKeys;
     juce::Random seedRandom;
 
