@@ -272,6 +272,70 @@ TEST_F (Host, SustainPedalAndAllNotesOffReachThePerformance)
     EXPECT_EQ (playBlocks (*p, head, 2, blockSize, rate, midiOf (juce::MidiMessage::allNotesOff (1))), 0.0f);
 }
 
+TEST_F (Host, RemixTriggerMakesATakeWithTheWindowClosed)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+
+    // A source file on disk, named by the stored UI state.
+    juce::TemporaryFile sourceFile (".wav");
+    juce::AudioBuffer<float> drums (2, 88200);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 88200; ++i)
+        {
+            uint32_t x = (uint32_t) i * 2654435761u + (uint32_t) c;
+            x ^= x >> 13;
+            drums.setSample (c, i, 0.8f * ((float) (x & 0xffff) / 32768.0f - 1.0f) * std::exp (-(float) (i % 11025) / 900.0f));
+        }
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (sourceFile.getFile().createOutputStream().release(), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (drums, 0, drums.getNumSamples());
+    }
+
+    juce::XmlElement document ("QuimberFullState");
+    document.setAttribute ("sampleAPath", sourceFile.getFile().getFullPathName());
+    document.createNewChildElement ("Controls")->setAttribute ("preset", 2);
+    document.createNewChildElement ("CreativeWorkflow")->setAttribute ("seed", "11");
+    const auto documentText = document.toString();
+    juce::XmlElement state ("QuimberState");
+    state.setAttribute ("hostSync", "1");
+    state.setAttribute ("mainComponentState", juce::MemoryBlock (documentText.toRawUTF8(), documentText.getNumBytesAsUTF8()).toBase64Encoding());
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    const auto hosted = asHostedState (chunk);
+
+    auto p = instantiate (rate, blockSize);
+    ASSERT_NE (p, nullptr);
+    HostPlayHead head;
+    head.info.setBpm (120.0);
+    head.info.setIsPlaying (true);
+    head.info.setPpqPosition (0.0);
+    head.info.setTimeInSamples (0);
+    p->setPlayHead (&head);
+    p->prepareToPlay (rate, blockSize);
+    p->setStateInformation (hosted.getData(), (int) hosted.getSize());
+    EXPECT_EQ (playBlocks (*p, head, 4, blockSize, rate), 0.0f); // no take yet
+
+    auto* trigger = findParameter (*p, "remixTrigger");
+    ASSERT_NE (trigger, nullptr);
+    trigger->setValueNotifyingHost (1.0f);
+
+    float peak = 0.0f;
+    for (int attempt = 0; attempt < 400 && peak == 0.0f; ++attempt)
+    {
+        peak = playBlocks (*p, head, 2, blockSize, rate);
+        if (peak == 0.0f)
+            juce::Thread::sleep (10);
+    }
+    ASSERT_GT (peak, 0.0f) << "no take arrived";
+    for (int i = 0; i < 32; ++i)
+        peak = std::max (peak, playBlocks (*p, head, 1, blockSize, rate));
+    EXPECT_GT (peak, 0.01f);
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
