@@ -459,12 +459,11 @@ bool QuimberAudioProcessor::regenerateHeadless()
         return false; // a restore or an opened editor won meanwhile
     if (! installRenderedWav (wav, tempo))
         return false;
-    if (asset != nullptr)
-    {
-        assetSet.assets[0] = asset;
-        assetSet.rebuildSliceGroups (selected);
-        performance.install (assetSet);
-    }
+    // Without an asset for the new take the slot is emptied: MIDI must not play the old take
+    // while the main player plays the new one.
+    assetSet.assets[0] = asset;
+    assetSet.rebuildSliceGroups (selected);
+    performance.install (assetSet);
     mainComponentState = updated;
     pendingEditorState = updated;
     return true;

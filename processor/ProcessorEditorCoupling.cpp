@@ -116,6 +116,7 @@ void QuimberAudioProcessor::installLiveRender (const juce::MemoryBlock& wav, std
     buffer->keepPosition = true;
     renderBpm = buffer->bpm;
     renderWav = wav;
+    ++renderRevision;
     mainPlayer.install (std::move (buffer));
 }
 

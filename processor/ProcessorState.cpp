@@ -233,6 +233,7 @@ void QuimberAudioProcessor::setStateInformation (const void* data, int sizeInByt
     documentXml.reset();
 
     renderWav.reset();
+    ++renderRevision;
     renderBpm = bpm;
     mainPlayer.silenced = true;
     mainPlayer.hasBuffer = false;

@@ -83,8 +83,10 @@ void QuimberAudioProcessor::prepareToPlay (double sampleRate, int)
 
     juce::MemoryBlock wav;
     double bpm = 120.0;
+    uint64_t revision = 0;
     {
         const juce::ScopedLock sl (stateLock);
+        revision = renderRevision;
         try
         {
             wav = renderWav;
@@ -102,7 +104,7 @@ void QuimberAudioProcessor::prepareToPlay (double sampleRate, int)
     }
 
     if (! wav.isEmpty())
-        installRenderedWav (wav, bpm);
+        installRenderedWavAtRevision (wav, bpm, revision);
 }
 
 void QuimberAudioProcessor::releaseResources()
@@ -211,6 +213,22 @@ void QuimberAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 bool QuimberAudioProcessor::installRenderedWav (const juce::MemoryBlock& wav, double bpm)
 {
+    return installRendered (wav, bpm, nullptr);
+}
+
+bool QuimberAudioProcessor::installRenderedWavAtRevision (const juce::MemoryBlock& wav, double bpm, uint64_t expectedRevision)
+{
+    return installRendered (wav, bpm, &expectedRevision);
+}
+
+uint64_t QuimberAudioProcessor::getRenderRevision() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return renderRevision;
+}
+
+bool QuimberAudioProcessor::installRendered (const juce::MemoryBlock& wav, double bpm, const uint64_t* expectedRevision)
+{
     if (! std::isfinite (bpm) || bpm < 40.0 || bpm > 300.0)
         return false;
     // The framework's reader sizes memory from chunk headers: only well-formed files reach it,
@@ -254,6 +272,8 @@ bool QuimberAudioProcessor::installRenderedWav (const juce::MemoryBlock& wav, do
         }
 
         const juce::ScopedLock sl (stateLock);
+        if (expectedRevision != nullptr && *expectedRevision != renderRevision)
+            return false;
         if (! std::isfinite (fileRate) || fileRate <= 0.0)
             return false;
 
@@ -269,6 +289,7 @@ bool QuimberAudioProcessor::installRenderedWav (const juce::MemoryBlock& wav, do
         mainPlayer.install (std::move (buffer));
         renderWav.swapWith (copy);
         renderBpm = bpm;
+        ++renderRevision;
         return true;
     }
     catch (const std::bad_alloc&)

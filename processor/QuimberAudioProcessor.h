@@ -45,6 +45,13 @@ public:
     // Any thread but the audio thread. False, with nothing changed, when the WAV or tempo is refused.
     bool installRenderedWav (const juce::MemoryBlock& wav, double bpm);
 
+    // The same, but only while the current render is still the one of the given revision: a
+    // copy taken earlier must not replace a take installed since (restore, regeneration).
+    bool installRenderedWavAtRevision (const juce::MemoryBlock& wav, double bpm, uint64_t expectedRevision);
+
+    // Advanced whenever the current render changes (install, live render, restore).
+    uint64_t getRenderRevision() const;
+
     // Editor coupling (message thread unless noted).
     void setMainComponent (juce::Component* component);
     void captureEditorState();
@@ -109,6 +116,7 @@ public:
     double getRenderBpm() const;
 
 private:
+    bool installRendered (const juce::MemoryBlock& wav, double bpm, const uint64_t* expectedRevision);
     void runAutoRegenerate();
     EditorLink* attachedLink() const;
     juce::MemoryBlock recoverLegacyRender (const juce::XmlElement& document) const;
@@ -119,6 +127,7 @@ private:
 
     juce::MemoryBlock mainComponentState, pendingEditorState, renderWav;
     double renderBpm = 120.0;
+    uint64_t renderRevision = 0;
     quimber::MidiPerformance::AssetSet assetSet;
 
     std::mutex temporaryFilesLock;

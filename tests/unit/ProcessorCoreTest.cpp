@@ -148,6 +148,21 @@ TEST (ProcessorInstall, ConversionAboveTheMemoryBudgetIsRefused)
     EXPECT_EQ (p.getRenderWav(), small);
 }
 
+TEST_F (ProcessorFixture, AnOlderCopyNeverReplacesANewerTake)
+{
+    // prepareToPlay re-installs a copy taken under the lock after releasing it; a take installed
+    // in between (restore, regeneration) must win.
+    const auto older = rampWav (4800, 48000);
+    const auto newer = rampWav (9600, 48000);
+    ASSERT_TRUE (processor.installRenderedWav (older, 120.0));
+    const auto revision = processor.getRenderRevision();
+    ASSERT_TRUE (processor.installRenderedWav (newer, 120.0));
+    EXPECT_FALSE (processor.installRenderedWavAtRevision (older, 120.0, revision));
+    EXPECT_EQ (processor.getRenderWav(), newer);
+    EXPECT_TRUE (processor.installRenderedWavAtRevision (older, 120.0, processor.getRenderRevision()));
+    EXPECT_EQ (processor.getRenderWav(), older);
+}
+
 TEST_F (ProcessorFixture, FailedInstallKeepsPreviousTake)
 {
     const auto good = rampWav (4800, 48000);
