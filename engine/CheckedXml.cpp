@@ -18,6 +18,39 @@ std::size_t skipPast (const char* text, std::size_t length, std::size_t i, const
 }
 } // namespace
 
+bool hasOnlyCompleteReferences (const char* text, std::size_t length) noexcept
+{
+    auto startsWith = [&] (std::size_t at, const char* name)
+    {
+        const std::size_t n = std::strlen (name);
+        return length - at >= n && std::memcmp (text + at, name, n) == 0;
+    };
+    auto isDigit = [] (char c, bool hex)
+    {
+        return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    };
+
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        if (text[i] != '&')
+            continue;
+        const std::size_t at = i + 1;
+        if (startsWith (at, "amp;") || startsWith (at, "lt;") || startsWith (at, "gt;")
+            || startsWith (at, "quot;") || startsWith (at, "apos;"))
+            continue;
+        if (length - at < 2 || text[at] != '#')
+            return false;
+        const bool hex = text[at + 1] == 'x' || text[at + 1] == 'X';
+        const std::size_t firstDigit = at + (hex ? 2 : 1);
+        std::size_t end = firstDigit;
+        while (end < length && end - firstDigit < (hex ? 8u : 12u) && isDigit (text[end], hex))
+            ++end;
+        if (end == firstDigit || end >= length || text[end] != ';')
+            return false;
+    }
+    return true;
+}
+
 int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcept
 {
     int depth = 0, deepest = 0;
@@ -90,7 +123,7 @@ std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t
     if (text == nullptr || length == 0 || length > (std::size_t) std::numeric_limits<int>::max())
         return nullptr;
     // The framework's UTF-8 reader steps past the end of malformed sequences: refuse them first.
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length) || ! hasOnlyCompleteReferences (text, length))
         return nullptr;
     const int depth = measureXmlDepth (text, length, maxDepth);
     if (depth < 0 || depth > maxDepth)

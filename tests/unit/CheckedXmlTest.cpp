@@ -44,6 +44,12 @@ TEST (CheckedXml, RefusesWhatTheFrameworkParserCannotTake)
     EXPECT_EQ (parse (nested (65)), nullptr);
     EXPECT_EQ (parse ("<A>\xff\xff\xff</A>"), nullptr);   // malformed UTF-8
     EXPECT_EQ (parse ("<A><?pi?>text</A>"), nullptr);     // would loop forever
+    EXPECT_EQ (parse ("<Arr>&&&&#X"), nullptr);           // cut-off reference: read past the end
+    EXPECT_EQ (parse ("<A b=\"&#12\"/>"), nullptr);
+    EXPECT_EQ (parse ("<A b=\"&unknown;\"/>"), nullptr);
+    auto escaped = parse ("<A b=\"&amp;&lt;&#65;&#x42;\"/>");
+    ASSERT_NE (escaped, nullptr);
+    EXPECT_EQ (escaped->getStringAttribute ("b"), "&<AB");
     EXPECT_EQ (parse (""), nullptr);
     auto ok = parse ("<A b=\"\xc3\xa9\"/>");
     ASSERT_NE (ok, nullptr);
