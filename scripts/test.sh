@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests, the in-process VST3 host, the Ardour session,
-# the hand-over tests under ThreadSanitizer and a short run of every fuzz target.
+# every unit test again under ThreadSanitizer and a short run of every fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzz_seconds=${OSTREL_FUZZ_SECONDS:-60}
@@ -11,10 +11,9 @@ echo "== build and unit/host tests"
 "$root/scripts/build.sh" "$root/build" -DOSTREL_BUILD_TESTS=ON
 (cd "$root/build" && xvfb-run -a ctest --output-on-failure --timeout 900)
 
-echo "== ThreadSanitizer: hand-over and worker tests"
+echo "== ThreadSanitizer: every unit test, the hand-over and worker tests among them"
 "$root/scripts/build.sh" "$root/build-tsan" -DOSTREL_SANITIZE=thread -DOSTREL_BUILD_TESTS=ON -- ostrel_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "$root/build-tsan/ostrel_tests" --gtest_filter='*Concurrency*'
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/ostrel_tests"
 
 if ls "$root"/fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzz targets, ${fuzz_seconds} s each"
