@@ -18,6 +18,58 @@ std::size_t skipPast (const char* text, std::size_t length, std::size_t i, const
 }
 } // namespace
 
+bool isStrictUtf8 (const char* text, std::size_t length) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text);
+    for (std::size_t i = 0; i < length;)
+    {
+        const unsigned c = p[i];
+        std::size_t extra = 0;
+        unsigned lowest = 0x80, highest = 0xbf; // range of the second byte
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (c >= 0xc2 && c <= 0xdf)
+            extra = 1;
+        else if (c == 0xe0)
+        {
+            extra = 2;
+            lowest = 0xa0;
+        }
+        else if (c == 0xed)
+        {
+            extra = 2;
+            highest = 0x9f;
+        }
+        else if (c >= 0xe1 && c <= 0xef)
+            extra = 2;
+        else if (c == 0xf0)
+        {
+            extra = 3;
+            lowest = 0x90;
+        }
+        else if (c == 0xf4)
+        {
+            extra = 3;
+            highest = 0x8f;
+        }
+        else if (c >= 0xf1 && c <= 0xf3)
+            extra = 3;
+        else
+            return false;
+
+        if (length - i <= extra || p[i + 1] < lowest || p[i + 1] > highest)
+            return false;
+        for (std::size_t k = 2; k <= extra; ++k)
+            if ((p[i + k] & 0xc0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 bool hasOnlyCompleteReferences (const char* text, std::size_t length) noexcept
 {
     auto startsWith = [&] (std::size_t at, const char* name)
@@ -122,8 +174,9 @@ std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t
 {
     if (text == nullptr || length == 0 || length > (std::size_t) std::numeric_limits<int>::max())
         return nullptr;
-    // The framework's UTF-8 reader steps past the end of malformed sequences: refuse them first.
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) length) || ! hasOnlyCompleteReferences (text, length))
+    // The framework's UTF-8 reader steps past the end of malformed sequences and decodes overlong
+    // forms (C0 BC reads as '<', unseen by the markup checks): refuse both first.
+    if (! isStrictUtf8 (text, length) || ! hasOnlyCompleteReferences (text, length))
         return nullptr;
     const int depth = measureXmlDepth (text, length, maxDepth);
     if (depth < 0 || depth > maxDepth)

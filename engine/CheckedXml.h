@@ -16,12 +16,15 @@ constexpr int maxStoredXmlDepth = 64;
 // element, which the framework's parser cannot get past. Stops counting once maxDepth is passed.
 int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcept;
 
+// Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF, nothing cut off.
+bool isStrictUtf8 (const char* text, std::size_t length) noexcept;
+
 // True when every '&' starts a complete reference of the kinds the framework's writer emits
 // (named, decimal or hexadecimal with its ';'): its parser steps past the end of the text on a
 // cut-off reference.
 bool hasOnlyCompleteReferences (const char* text, std::size_t length) noexcept;
 
-// Parses UTF-8 XML text when it is valid UTF-8 with only complete references and no deeper than
+// Parses UTF-8 XML text when it is strict UTF-8 with only complete references and no deeper than
 // maxDepth; null otherwise or when it does not parse.
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t length, int maxDepth = maxStoredXmlDepth);
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::MemoryBlock& utf8, int maxDepth = maxStoredXmlDepth);

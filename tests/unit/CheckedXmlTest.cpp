@@ -43,6 +43,8 @@ TEST (CheckedXml, RefusesWhatTheFrameworkParserCannotTake)
     EXPECT_NE (parse (nested (64)), nullptr);
     EXPECT_EQ (parse (nested (65)), nullptr);
     EXPECT_EQ (parse ("<A>\xff\xff\xff</A>"), nullptr);   // malformed UTF-8
+    EXPECT_EQ (parse ("<A>\xc0\xbc?x?>text</A>"), nullptr); // overlong '<' would hide an instruction
+    EXPECT_EQ (parse ("<A b=\"\xed\xa0\x80\"/>"), nullptr); // a surrogate
     EXPECT_EQ (parse ("<A><?pi?>text</A>"), nullptr);     // would loop forever
     EXPECT_EQ (parse ("<Arr>&&&&#X"), nullptr);           // cut-off reference: read past the end
     EXPECT_EQ (parse ("<A b=\"&#12\"/>"), nullptr);
