@@ -2,10 +2,12 @@
 
 #include "RecordsTestData.h"
 #include "TestAudio.h"
+#include "engine/CheckedXml.h"
 #include "engine/RenderedTake.h"
 #include "engine/StoredBlocks.h"
 #include "engine/TakeOverview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -298,5 +300,54 @@ TEST (TakeOverviewTest, UnreadableOrOddInputGivesZeros)
     const auto tiny = computeTakeOverview (makeWav (makeAudio (1, 10, [] (int, int i) { return i == 9 ? 1.0f : 0.0f; }), 8000.0, 32));
     EXPECT_EQ (tiny[95], 1.0f);
     EXPECT_EQ (tiny[0], 0.0f);
+}
+} // namespace
+
+namespace
+{
+// The fuzz seeds were written by hand, with their own encoder of the block text, so they
+// check the readers against an independent writer of the stored format.
+juce::ValueTree readSeed (const char* target, const char* file)
+{
+    const auto path = juce::File (OSTREL_TEST_DATA_DIR).getParentDirectory().getParentDirectory()
+                          .getChildFile ("fuzz/corpus").getChildFile (target).getChildFile (file);
+    juce::MemoryBlock bytes;
+
+    if (! path.loadFileAsData (bytes))
+    {
+        ADD_FAILURE() << "missing " << path.getFullPathName();
+        return {};
+    }
+
+    const auto xml = quimber::parseXmlChecked (bytes);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+TEST (RecordsSeedFilesTest, HandWrittenTakesAndArrangementsRead)
+{
+    const auto take = RenderedTake::fromValueTree (readSeed ("records_take", "valid_take.xml"), false);
+    ASSERT_NE (take, nullptr);
+    EXPECT_TRUE (take->arrangement.isValid());
+    EXPECT_EQ (take->seed, 4294967295u);
+    EXPECT_EQ (take->slices[0].size(), 2u);
+    EXPECT_EQ (take->slices[1].size(), 1u);
+    EXPECT_EQ (*std::max_element (take->overview.begin(), take->overview.end()), 1.0f);
+
+    EXPECT_EQ (RenderedTake::fromValueTree (readSeed ("records_take", "empty_wav.xml"), false), nullptr);
+    EXPECT_NE (RenderedTake::fromValueTree (readSeed ("records_take", "empty_wav.xml"), true), nullptr);
+    EXPECT_EQ (RenderedTake::fromValueTree (readSeed ("records_take", "bad_pattern.xml"), true), nullptr);
+
+    // A WAV whose "smpl" chunk claims 2 GB: the take loads, its overview stays empty.
+    const auto hugeChunk = RenderedTake::fromValueTree (readSeed ("records_take", "huge_chunk.xml"), false);
+    ASSERT_NE (hugeChunk, nullptr);
+    EXPECT_EQ (*std::max_element (hugeChunk->overview.begin(), hugeChunk->overview.end()), 0.0f);
+
+    EXPECT_TRUE (quimber::Arrangement::fromValueTree (readSeed ("records_arrangement", "valid_two_events.xml")).isValid());
+    const auto extremes = quimber::Arrangement::fromValueTree (readSeed ("records_arrangement", "extreme_ids.xml"));
+    ASSERT_TRUE (extremes.isValid());
+    EXPECT_EQ (extremes.events[0].id, std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ (extremes.events[1].id, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ (extremes.seed, 4294967295u);
+    EXPECT_FALSE (quimber::Arrangement::fromValueTree (readSeed ("records_arrangement", "short_audio.xml")).isValid());
 }
 } // namespace
