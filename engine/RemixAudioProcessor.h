@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,35 @@ public:
 
     // The rate of the last generated take, or of the last loaded source.
     double getTakeSampleRate() const noexcept { return takeSampleRate; }
+
+    // Slice regeneration (SliceRegeneration.cpp). Both operations change a take in place: the
+    // arrangement's selected events and the two-channel take audio (exactly `frames` long). Take
+    // samples outside the edit windows of the events they change keep their bits. Both return
+    // false and change nothing when the arrangement is invalid or the audio does not fit it.
+
+    // Gives each selected event another slice of its source's saved list (within the take's
+    // selection), in an order shuffled from the event's id and revision and the seed, and adds
+    // the difference of its audio to the take. True when at least one event got a new slice.
+    // False with nothing changed when a selected event's source is not loaded; when a re-render
+    // fails part-way it stops and reports whether earlier events changed.
+    bool replaceEventSlice (quimber::Arrangement& takeArrangement, juce::AudioBuffer<float>& takeAudio,
+                            const std::set<std::int64_t>& selectedIds,
+                            const std::array<std::vector<Slice>, 2>& takeSlices,
+                            const std::array<SourceSelection, 2>& selections, std::uint32_t seed);
+
+    // Applies the phrase timing, accent and density curves to the selected events again, from
+    // their generated positions and levels, moving each only inside its edit window and never
+    // across a neighbour. True when at least one event was moved, re-weighted or muted.
+    bool rerenderChangedEvents (quimber::Arrangement& takeArrangement, juce::AudioBuffer<float>& takeAudio,
+                                const std::set<std::int64_t>& selectedIds,
+                                double timingMinMs, double timingMaxMs);
+
+    // Recomputes the event's audio from the loaded source, as generation does. False, with the
+    // event untouched, when the source is not loaded or the event's bounds do not fit it.
+    bool renderEventAudio (quimber::Event& event) const;
+
+    // How far the phrase timing curve moves an event on the given step, in frames.
+    std::int64_t timingOffsetSamples (int step, double rate, double timingMinMs, double timingMaxMs) const noexcept;
 
     // Slice features of a slice made without analysis (manual adds, re-detection without onsets).
     static Slice makeDefaultSlice (int index, std::int64_t start, std::int64_t length) noexcept;

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Reference events for the generation fixture of tests/unit/RemixGenerationTest.cpp.
+"""Reference values for the generation and slice regeneration tests (tests/unit/).
 
 A second, independent implementation of take generation written in plain Python from the
 rules (single precision emulated by rounding every float operation through struct), used
 only to produce the expected tables pasted into the test. Run: python3 take_reference.py
+For the slice regeneration tables of tests/unit/SliceRegenerationTest.cpp run it with the
+argument "regeneration".
 """
 import math
 import struct
@@ -494,10 +496,60 @@ MODE_CASES = {
                      sel=[dict(start=0.0, end=1.0, gain=1.0), dict(start=0.3, end=0.6, gain=1.0)]),
 }
 
+# ---------------------------------------------------------------- slice regeneration
+
+def regeneration_candidates(event_in, slices, n, sel_start, sel_end):
+    """The [start, end) spans an event may take instead of its slice at event_in."""
+    a = clamp(llround(n * sel_start), 0, n - 1)
+    e = llround(n * sel_end)
+    limit = a + 1 if e < a + 1 else min(n, e)
+    out = []
+    for st, end, length in slices:
+        s2 = max(a, st)
+        e2 = min(end if end > 0 else s2 + length, limit)
+        if e2 > s2 and s2 != event_in:
+            out.append((s2, e2))
+    return out
+
+def regeneration_order(cands, revision, event_id, seed):
+    g = MT(((((revision + 1) * 0x9E3779B9) & 0xFFFFFFFF) ^ (event_id & 0xFFFFFFFF) ^ seed) & 0xFFFFFFFF)
+    lst = list(cands)
+    for i in range(1, len(lst)):
+        j = shuffle_draw(g, i + 1)
+        if j != i:
+            lst[i], lst[j] = lst[j], lst[i]
+    return lst
+
+def density_draw(take_seed, event_id):
+    return fine_unit_draw(MT((take_seed ^ (event_id & 0xFFFFFFFF) ^ 0x44454E53) & 0xFFFFFFFF))
+
+ORDER_SLICES = [(i * 1000, (i + 1) * 1000, 1000) for i in range(16)]  # 16,000-frame source
+ORDER_ID = 0x123456789ABCDEF0
+ORDER_CASES = [(7, 0), (7, 1), (7, 5), (20240611, 0), (4294967295, 3)]
+DENSITY_SEED = 777
+DENSITY_IDS = [101, 202, 303, 404, 505, 606, 707, 808]
+
+def regeneration_main():
+    for seed, revision in ORDER_CASES:
+        order = regeneration_order(regeneration_candidates(0, ORDER_SLICES, 16000, 0.0, 1.0), revision, ORDER_ID, seed)
+        print('// seed %d, revision %d: order of in points %s' % (seed, revision, [c[0] for c in order]))
+    # Two successive calls: revision 0 from in 0, then revision 1 from the first pick.
+    first = regeneration_order(regeneration_candidates(0, ORDER_SLICES, 16000, 0.0, 1.0), 0, ORDER_ID, 99)[0]
+    second = regeneration_order(regeneration_candidates(first[0], ORDER_SLICES, 16000, 0.0, 1.0), 1, ORDER_ID, 99)[0]
+    print('// seed 99, two calls: %s then %s' % (first, second))
+    # A selection of [0.2, 0.55) of the source: spans clipped to [3200, 8800).
+    order = regeneration_order(regeneration_candidates(4000, ORDER_SLICES, 16000, 0.2, 0.55), 2, ORDER_ID, 7)
+    print('// selection 0.2..0.55, in 4000, seed 7, revision 2: %s' % order)
+    print('// density draws for take seed %d: %s' % (DENSITY_SEED, [(i, repr(density_draw(DENSITY_SEED, i))) for i in DENSITY_IDS]))
+
 def fmt_float(x):
     return repr(f32(x)) + 'f'
 
 if __name__ == '__main__':
+    import sys
+    if sys.argv[1:] == ['regeneration']:
+        regeneration_main()
+        sys.exit(0)
     g = MT(1)
     print('// mt19937(1):', [g.next() for _ in range(3)])
     g = MT(1); print('// unitDraw:', [fmt_float(unit_draw(g)) for _ in range(3)])
