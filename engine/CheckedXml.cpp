@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace quimber
 {
@@ -103,6 +104,19 @@ bool hasOnlyCompleteReferences (const char* text, std::size_t length) noexcept
     return true;
 }
 
+bool hasOnlyLeadingDeclaration (const char* text, std::size_t length) noexcept
+{
+    const std::string_view view (text, length);
+    std::size_t from = 0;
+    if (view.rfind ("<?xml", 0) == 0)
+    {
+        from = view.find ("?>");
+        if (from == std::string_view::npos)
+            return false;
+    }
+    return view.find ("<?", from) == std::string_view::npos;
+}
+
 int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcept
 {
     int depth = 0, deepest = 0;
@@ -176,7 +190,8 @@ std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t
         return nullptr;
     // The framework's UTF-8 reader steps past the end of malformed sequences and decodes overlong
     // forms (C0 BC reads as '<', unseen by the markup checks): refuse both first.
-    if (! isStrictUtf8 (text, length) || ! hasOnlyCompleteReferences (text, length))
+    if (! isStrictUtf8 (text, length) || ! hasOnlyCompleteReferences (text, length)
+        || ! hasOnlyLeadingDeclaration (text, length))
         return nullptr;
     const int depth = measureXmlDepth (text, length, maxDepth);
     if (depth < 0 || depth > maxDepth)

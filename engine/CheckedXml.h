@@ -24,8 +24,13 @@ bool isStrictUtf8 (const char* text, std::size_t length) noexcept;
 // cut-off reference.
 bool hasOnlyCompleteReferences (const char* text, std::size_t length) noexcept;
 
+// True when "<?" appears nowhere but in a leading "<?xml ...?>" declaration, quoted or not. Once
+// an attribute is malformed the framework's parser loses track of quotes, and an instruction
+// followed by text inside an element makes it loop forever; our writers escape '<' in values.
+bool hasOnlyLeadingDeclaration (const char* text, std::size_t length) noexcept;
+
 // Parses UTF-8 XML text when it is strict UTF-8 with only complete references and no deeper than
-// maxDepth; null otherwise or when it does not parse.
+// maxDepth, with no instruction but the leading declaration; null otherwise or when it does not parse.
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t length, int maxDepth = maxStoredXmlDepth);
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::MemoryBlock& utf8, int maxDepth = maxStoredXmlDepth);
 

@@ -47,6 +47,8 @@ TEST (CheckedXml, RefusesWhatTheFrameworkParserCannotTake)
     EXPECT_EQ (parse ("<A b=\"\xed\xa0\x80\"/>"), nullptr); // a surrogate
     EXPECT_EQ (parse ("<A><?pi?>text</A>"), nullptr);     // would loop forever
     EXPECT_EQ (parse ("<Arr>&&&&#X"), nullptr);           // cut-off reference: read past the end
+    EXPECT_EQ (parse ("<A b=#\"x\" c=\"<?$?>\"/>"), nullptr); // an instruction in a value after a bad attribute loops
+    EXPECT_NE (parse ("<?xml version=\"1.0\"?>\n<A/>"), nullptr);
     EXPECT_EQ (parse ("<A b=\"&#12\"/>"), nullptr);
     EXPECT_EQ (parse ("<A b=\"&unknown;\"/>"), nullptr);
     auto escaped = parse ("<A b=\"&amp;&lt;&#65;&#x42;\"/>");
@@ -93,7 +95,7 @@ TEST (CheckedXml, FuzzFoundChunksAreRefused)
     // Chunks the state fuzzer found: malformed UTF-8 read past the buffer, and a processing
     // instruction inside an element hung the parser.
     const juce::File folder (juce::String (OSTREL_TEST_DATA_DIR) + "/regressions");
-    for (auto name : { "state_chunk_invalid_utf8.bin", "state_chunk_instruction_loop.bin" })
+    for (auto name : { "state_chunk_invalid_utf8.bin", "state_chunk_instruction_loop.bin", "state_chunk_quoted_instruction_loop.bin" })
     {
         juce::MemoryBlock chunk;
         ASSERT_TRUE (folder.getChildFile (name).loadFileAsData (chunk)) << name;
