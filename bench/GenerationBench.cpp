@@ -8,6 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/RemixAudioProcessor.h"
+#include "engine/WavEncoding.h"
+
+#include "BenchSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -24,51 +27,6 @@ class SilentLogger : public juce::Logger
     void logMessage (const juce::String&) override {}
 };
 
-// Drum-like material at the given tempo over a faint noise floor: kick, snare, sixteenth hats.
-juce::AudioBuffer<float> drumSource (double bpm, std::uint32_t noiseSeed)
-{
-    juce::AudioBuffer<float> b (2, benchFrames);
-    std::uint32_t state = noiseSeed;
-    auto noise = [&state]
-    {
-        state = state * 1664525u + 1013904223u;
-        return (float) (std::int32_t) state * (1.0f / 2147483648.0f);
-    };
-
-    float* left = b.getWritePointer (0);
-    float* right = b.getWritePointer (1);
-    for (int i = 0; i < benchFrames; ++i)
-        left[i] = right[i] = 0.002f * noise();
-
-    const double stepFrames = benchRate * 60.0 / bpm / 4.0;
-    const double twoPi = juce::MathConstants<double>::twoPi;
-
-    for (int step = 0;; ++step)
-    {
-        const int at = (int) std::llround (step * stepFrames);
-        if (at >= benchFrames)
-            break;
-
-        auto add = [&] (int length, float pan, auto&& voice)
-        {
-            const int n = std::min (length, benchFrames - at);
-            for (int j = 0; j < n; ++j)
-            {
-                const float x = voice (j);
-                left[at + j] += x * (1.0f - pan);
-                right[at + j] += x * (1.0f + pan);
-            }
-        };
-
-        if (step % 4 == 0)
-            add (18000, 0.0f, [&] (int j) { return (float) (0.6 * std::exp (-j / benchRate * 9.0) * std::sin (twoPi * 55.0 * j / benchRate)); });
-        if (step % 8 == 4)
-            add (12000, 0.1f, [&] (int j) { return (float) (0.35 * std::exp (-j / benchRate * 22.0)) * noise(); });
-        add (2400, -0.2f, [&] (int j) { return (float) (0.15 * std::exp (-j / benchRate * 60.0)) * noise(); });
-    }
-
-    return b;
-}
 
 // One engine with both sources loaded, built on first use and kept for the whole run.
 struct LoadedEngine
@@ -79,7 +37,7 @@ struct LoadedEngine
 
     LoadedEngine()
     {
-        ok = write (fileA.getFile(), drumSource (124.0, 0x2468aceu)) && write (fileB.getFile(), drumSource (97.0, 0x13579bdu))
+        ok = write (fileA.getFile(), benchDrumSource (benchRate, benchFrames, 124.0, 0x2468aceu)) && write (fileB.getFile(), benchDrumSource (benchRate, benchFrames, 97.0, 0x13579bdu))
              && engine.loadSource (fileA.getFile(), 0) && engine.loadSource (fileB.getFile(), 1);
 
         engine.setPatternIndex (48); // techno.hardgroove.3
@@ -100,17 +58,7 @@ struct LoadedEngine
 
     static bool write (const juce::File& file, const juce::AudioBuffer<float>& audio)
     {
-        juce::WavAudioFormat wav;
-        auto stream = file.createOutputStream();
-        if (stream == nullptr)
-            return false;
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), benchRate, 2, 16, {}, 0));
-        if (writer == nullptr)
-            return false;
-
-        stream.release(); // the writer owns it now
-        return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        return quimber::writeWavFile (file, audio, benchRate, 16);
     }
 };
 
@@ -120,22 +68,6 @@ LoadedEngine& loadedEngine()
     return instance;
 }
 
-juce::MemoryBlock encodeWav24 (const juce::AudioBuffer<float>& take, double rate)
-{
-    juce::MemoryBlock bytes;
-    {
-        auto* stream = new juce::MemoryOutputStream (bytes, false);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, rate, 2, 24, {}, 0));
-        if (writer == nullptr)
-        {
-            delete stream;
-            return {};
-        }
-        writer->writeFromAudioSampleBuffer (take, 0, take.getNumSamples());
-    } // the writer flushes and deletes the stream here
-    return bytes;
-}
 
 // The CREATE path; with encode false only generation and rendering, to show how the time divides.
 void runCreate (benchmark::State& state, bool encode)
@@ -172,7 +104,7 @@ void runCreate (benchmark::State& state, bool encode)
 
         if (encode)
         {
-            const auto wav = encodeWav24 (*take, engine.getTakeSampleRate());
+            const auto wav = quimber::encodeWav (*take, engine.getTakeSampleRate(), 24);
             bytes = wav.getSize();
             benchmark::DoNotOptimize (wav.getData());
         }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/LiveCurveApplication.h"
+#include "engine/WavEncoding.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -24,22 +25,6 @@ float noise (std::uint32_t& state)
     return (float) (std::int32_t) state * (1.0f / 2147483648.0f);
 }
 
-juce::MemoryBlock encode (const juce::AudioBuffer<float>& audio, double rate)
-{
-    juce::MemoryBlock block;
-    {
-        auto stream = std::make_unique<juce::MemoryOutputStream> (block, false);
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
-        if (writer == nullptr)
-            return {};
-        stream.release();
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            return {};
-    }
-    return block;
-}
 
 std::shared_ptr<const quimber::RenderedTake> makeTake()
 {
@@ -88,7 +73,7 @@ std::shared_ptr<const quimber::RenderedTake> makeTake()
         a.events.push_back (std::move (e));
     }
 
-    take->wav = encode (mix, benchRate);
+    take->wav = quimber::encodeWav (mix, benchRate, 24);
     take->rate = benchRate;
     take->seed = a.seed;
     take->pattern = "1212121212121212";

@@ -2,8 +2,7 @@
 // Counter realtime_pct: that time as a share of the block's real-time length (1.333 ms).
 #include <benchmark/benchmark.h>
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
+#include "engine/WavEncoding.h"
 #include "processor/QuimberAudioProcessor.h"
 
 #include <chrono>
@@ -18,14 +17,7 @@ juce::MemoryBlock fourBarWav (double rate)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < frames; ++i)
             audio.setSample (c, i, 0.5f * (float) std::sin (0.02 * i + c));
-    juce::MemoryBlock block;
-    {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::MemoryOutputStream (block, false), rate, 2, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    }
-    return block;
+    return quimber::encodeWav (audio, rate, 24);
 }
 
 class BenchPlayHead : public juce::AudioPlayHead

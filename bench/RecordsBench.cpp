@@ -7,6 +7,7 @@
 
 #include "engine/RenderedTake.h"
 #include "engine/TakeOverview.h"
+#include "engine/WavEncoding.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -19,24 +20,6 @@ constexpr double rate = 48000.0;
 constexpr int frames = 384000;
 constexpr int steps = 64;
 
-juce::MemoryBlock makeWav24 (const juce::AudioBuffer<float>& audio)
-{
-    juce::MemoryBlock block;
-    {
-        auto* stream = new juce::MemoryOutputStream (block, false);
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, rate, 2, 24, {}, 0));
-
-        if (writer == nullptr)
-        {
-            delete stream;
-            return {};
-        }
-
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
-    return block;
-}
 
 quimber::RenderedTake makeTake (int slicesPerSource)
 {
@@ -52,7 +35,7 @@ quimber::RenderedTake makeTake (int slicesPerSource)
                 audio.setSample (c, i, 0.4f * std::sin (0.003f * (float) i) + 0.1f * ((float) (state >> 8) / 16777216.0f - 0.5f));
             }
 
-        t.wav = makeWav24 (audio);
+        t.wav = quimber::encodeWav (audio, rate, 24);
         t.rate = t.rateA = t.rateB = rate;
         t.pattern = "1020102011021202";
         t.styleName = "Bench";

@@ -1,5 +1,7 @@
 #include "engine/LiveCurveApplication.h"
 
+#include "engine/WavEncoding.h"
+
 #include "engine/StoredBlocks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -136,27 +138,6 @@ float cleanAndMeasurePeak (juce::AudioBuffer<float>& audio) noexcept
     return peak;
 }
 
-bool encodeWav (const juce::AudioBuffer<float>& audio, double rate, juce::MemoryBlock& bytes)
-{
-    bool written = false;
-    {
-        auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
-        stream->preallocate ((size_t) audio.getNumSamples() * (size_t) audio.getNumChannels() * 3 + 256);
-
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), wavBits, {}, 0));
-
-        if (writer == nullptr)
-            return false; // the stream was not taken over and goes with its unique_ptr
-
-        stream.release(); // owned by the writer now
-        written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    } // the writer flushes the header and frees the stream here
-
-    return written && bytes.getSize() > 0;
-}
-
 LiveRenderResult apply (const std::shared_ptr<const quimber::RenderedTake>& take,
                         const quimber::LiveCurves& curves,
                         double timingMinMs,
@@ -245,7 +226,8 @@ LiveRenderResult apply (const std::shared_ptr<const quimber::RenderedTake>& take
 
     // The WAV header holds the take WAV's own whole-number rate, which lies within 0.01 Hz of
     // the arrangement's.
-    if (! encodeWav (mix, decoded.wavRate, result.wav))
+    result.wav = quimber::encodeWav (mix, decoded.wavRate, wavBits);
+    if (result.wav.isEmpty())
         return {};
 
     result.arrangement = std::move (bent);

@@ -1,5 +1,8 @@
 #include "engine/StrictProperties.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cmath>
 #include <limits>
 
@@ -204,5 +207,24 @@ bool readStrictBool (const juce::ValueTree& tree, const juce::Identifier& name, 
 
     result = v;
     return true;
+}
+double strictDoubleOr (const juce::ValueTree& tree, const juce::Identifier& name, double defaultValue)
+{
+    double v = defaultValue;
+    return readStrictDouble (tree, name, defaultValue, v) ? v : defaultValue;
+}
+
+bool strictBoolOr (const juce::ValueTree& tree, const juce::Identifier& name, bool defaultValue)
+{
+    bool v = defaultValue;
+    return readStrictBool (tree, name, defaultValue, v) ? v : defaultValue;
+}
+
+std::int32_t strictTruncatedIntOr (const juce::ValueTree& tree, const juce::Identifier& name, std::int32_t defaultValue)
+{
+    double v = 0.0;
+    if (! tree.hasProperty (name) || ! parseStrictDouble (tree[name], v))
+        return defaultValue;
+    return (std::int32_t) std::clamp (std::trunc (v), -2147483648.0, 2147483647.0);
 }
 } // namespace quimber

@@ -22,6 +22,14 @@ bool readStrictDouble (const juce::ValueTree& tree, const juce::Identifier& name
 // A bool, the integers 0 and 1, or the text "0", "1", "true", "false".
 bool readStrictBool (const juce::ValueTree& tree, const juce::Identifier& name, bool defaultValue, bool& result);
 
+// The property's value, or defaultValue when it is missing or unreadable.
+double strictDoubleOr (const juce::ValueTree& tree, const juce::Identifier& name, double defaultValue);
+bool strictBoolOr (const juce::ValueTree& tree, const juce::Identifier& name, bool defaultValue);
+
+// A number truncated toward zero and held to the 32-bit range (so "500" or "1e12" still clamp
+// as numbers), or defaultValue when it is missing or unreadable.
+std::int32_t strictTruncatedIntOr (const juce::ValueTree& tree, const juce::Identifier& name, std::int32_t defaultValue);
+
 // The same rules applied to one value.
 bool parseStrictInt (const juce::var& value, std::int32_t& result);
 bool parseStrictDouble (const juce::var& value, double& result);

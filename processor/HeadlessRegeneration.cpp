@@ -2,8 +2,6 @@
 // MIDI performance assets from that state.
 #include "processor/QuimberAudioProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include "engine/Arrangement.h"
 #include "engine/CheckedXml.h"
 #include "engine/LiveCurveApplication.h"
@@ -11,9 +9,10 @@
 #include "engine/RemixAudioProcessor.h"
 #include "engine/RenderedTake.h"
 #include "engine/StoredBlocks.h"
-#include "engine/TakeOverview.h"
 #include "engine/StoredValues.h"
 #include "engine/StrictProperties.h"
+#include "engine/TakeOverview.h"
+#include "engine/WavEncoding.h"
 
 #include <chrono>
 #include <cmath>
@@ -179,47 +178,9 @@ juce::String sourceKeyFor (const juce::String& path)
            + juce::String (f.getLastModificationTime().toMilliseconds()) + ";";
 }
 
-double controlValue (const juce::ValueTree& controls, const char* name, double fallback)
-{
-    double v = fallback;
-    if (! quimber::readStrictDouble (controls, name, fallback, v))
-        return fallback;
-    return v;
-}
-
-int controlInt (const juce::ValueTree& controls, const char* name, int fallback)
-{
-    const double v = controlValue (controls, name, (double) fallback);
-    return (int) juce::jlimit (-2147483648.0, 2147483647.0, std::trunc (v));
-}
-
-bool treeFlag (const juce::ValueTree& tree, const char* name, bool fallback)
-{
-    bool v = fallback;
-    if (! quimber::readStrictBool (tree, name, fallback, v))
-        return fallback;
-    return v;
-}
-
 bool isRoleString (const juce::String& s)
 {
     return s.length() == 16 && s.containsOnly ("012");
-}
-
-juce::MemoryBlock encodeWav24 (const juce::AudioBuffer<float>& audio, double rate)
-{
-    juce::MemoryBlock block;
-    auto stream = std::make_unique<juce::MemoryOutputStream> (block, false);
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
-    if (writer == nullptr)
-        return {};
-    stream.release(); // the writer owns it now
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-        return {};
-    writer.reset(); // flushes the header
-    return block;
 }
 } // namespace
 
@@ -292,7 +253,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
         document.appendChild (controls, nullptr);
     }
     const bool keyMatches = (document.hasProperty ("sourceKey") ? document["sourceKey"].toString() : documentKey) == documentKey;
-    double sensitivity = controlValue (controls, "sensitivity", 50.0);
+    double sensitivity = quimber::strictDoubleOr (controls, "sensitivity", 50.0);
     sensitivity = juce::jlimit (0.0, 1.0, (std::isfinite (sensitivity) ? sensitivity : 50.0) / 100.0);
 
     // Slices: the stored ones when the files are unchanged, else fresh detection.
@@ -319,9 +280,9 @@ bool QuimberAudioProcessor::regenerateHeadless()
         if (! keyMatches || ! loaded[(size_t) i])
             continue;
         const juce::String n (i);
-        const double start = controlValue (controls, ("rangeStart" + n).toRawUTF8(), 0.0);
-        const double end = controlValue (controls, ("rangeEnd" + n).toRawUTF8(), 1.0);
-        const double gain = controlValue (controls, ("sourceGain" + n).toRawUTF8(), 1.0);
+        const double start = quimber::strictDoubleOr (controls, "rangeStart" + n, 0.0);
+        const double end = quimber::strictDoubleOr (controls, "rangeEnd" + n, 1.0);
+        const double gain = quimber::strictDoubleOr (controls, "sourceGain" + n, 1.0);
         if (std::isfinite (start) && std::isfinite (end) && 0.0 <= start && start < end && end <= 1.0)
         {
             selections[(size_t) i].rangeStart = start;
@@ -335,25 +296,24 @@ bool QuimberAudioProcessor::regenerateHeadless()
 
     quimber::EventCurves phrase;
     phrase.readFrom (controls);
-    phrase.phraseBars = juce::jlimit (1, 4, controlInt (controls, "phraseBars", 1));
+    phrase.phraseBars = juce::jlimit (1, 4, quimber::strictTruncatedIntOr (controls, "phraseBars", 1));
     for (int k = 0; k < 4; ++k)
     {
         const juce::String n (k);
-        phrase.curveMode[(size_t) k] = juce::jlimit (0, 3, controlInt (controls, ("curveMode" + n).toRawUTF8(), 0));
-        const double amount = controlValue (controls, ("curveAmount" + n).toRawUTF8(), 0.0);
+        phrase.curveMode[(size_t) k] = juce::jlimit (0, 3, quimber::strictTruncatedIntOr (controls, "curveMode" + n, 0));
+        const double amount = quimber::strictDoubleOr (controls, "curveAmount" + n, 0.0);
         phrase.curveAmount[(size_t) k] = (float) juce::jlimit (0.0, 1.0, std::isfinite (amount) ? amount : 0.0);
     }
     engine.eventCurves = phrase;
 
-    auto finiteOr = [] (double v, double d) { return std::isfinite (v) ? v : d; };
-    engine.setGrooveAndSpread ((float) finiteOr (controlValue (controls, "groove", 35.0), 35.0),
-                               (float) finiteOr (controlValue (controls, "spread", 12.0), 12.0));
-    engine.setTimingRange ((float) finiteOr (controlValue (controls, "timingMin", -0.8), -0.8),
-                           (float) finiteOr (controlValue (controls, "timingMax", 0.8), 0.8));
-    engine.setSilenceProbability ((float) (finiteOr (controlValue (controls, "silence", 0.0), 0.0) / 100.0));
-    engine.setFills ((float) (finiteOr (controlValue (controls, "fills", 40.0), 40.0) / 100.0));
-    engine.setVariety (controlInt (controls, "varietyA", 3), controlInt (controls, "varietyB", 3));
-    engine.setSwing ((float) finiteOr (controlValue (controls, "swing", 0.0), 0.0));
+    engine.setGrooveAndSpread ((float) quimber::strictDoubleOr (controls, "groove", 35.0),
+                               (float) quimber::strictDoubleOr (controls, "spread", 12.0));
+    engine.setTimingRange ((float) quimber::strictDoubleOr (controls, "timingMin", -0.8),
+                           (float) quimber::strictDoubleOr (controls, "timingMax", 0.8));
+    engine.setSilenceProbability ((float) (quimber::strictDoubleOr (controls, "silence", 0.0) / 100.0));
+    engine.setFills ((float) (quimber::strictDoubleOr (controls, "fills", 40.0) / 100.0));
+    engine.setVariety (quimber::strictTruncatedIntOr (controls, "varietyA", 3), quimber::strictTruncatedIntOr (controls, "varietyB", 3));
+    engine.setSwing ((float) quimber::strictDoubleOr (controls, "swing", 0.0));
 
     auto workflow = document.getChildWithName ("CreativeWorkflow");
     if (! workflow.isValid())
@@ -364,8 +324,8 @@ bool QuimberAudioProcessor::regenerateHeadless()
 
     // The style: the host's "pattern" parameter wins over the stored one and drops the custom steps.
     const int patternCount = engine.getNumPatterns();
-    int preset = juce::jlimit (0, patternCount - 1, controlInt (controls, "preset", 0));
-    bool custom = treeFlag (workflow, "custom", false);
+    int preset = juce::jlimit (0, patternCount - 1, quimber::strictTruncatedIntOr (controls, "preset", 0));
+    bool custom = quimber::strictBoolOr (workflow, "custom", false);
     const int hostPattern = patternParameter->get();
     if (hostPattern >= 0 && hostPattern < patternCount && hostPattern != preset)
     {
@@ -390,7 +350,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
     int64_t storedSeed = 0;
     quimber::parseDecimalInt64 (workflow.getProperty ("seed", "0").toString(), storedSeed);
     auto seed = (uint32_t) (uint64_t) storedSeed;
-    if (seed == 0 || (request && ! treeFlag (workflow, "seedLock", false)))
+    if (seed == 0 || (request && ! quimber::strictBoolOr (workflow, "seedLock", false)))
     {
         do
             seed = (uint32_t) seedRandom.nextInt();
@@ -401,7 +361,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
     if (audio == nullptr)
         return false;
     const double renderRate = engine.getTakeSampleRate();
-    const auto wav = encodeWav24 (*audio, renderRate);
+    const auto wav = quimber::encodeWav (*audio, renderRate, 24);
     audio.reset();
     if (wav.isEmpty())
         return false;

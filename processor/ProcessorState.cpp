@@ -15,33 +15,6 @@ const juce::Identifier fullStateType ("QuimberFullState");
 // Whole chunk text: both stored blocks at their caps as base-64, plus the attributes.
 constexpr std::size_t maxChunkTextBytes = 640u * 1024u * 1024u;
 
-double readDouble (const juce::ValueTree& t, const char* name, double fallback)
-{
-    double v = fallback;
-    if (! quimber::readStrictDouble (t, name, fallback, v))
-        return fallback;
-    return v;
-}
-
-int readInt (const juce::ValueTree& t, const char* name, int fallback)
-{
-    if (! t.hasProperty (name))
-        return fallback;
-    // Integers may arrive as decimals or out of the 32-bit range: clamp what reads as a number.
-    double v = 0.0;
-    if (! quimber::parseStrictDouble (t[name], v))
-        return fallback;
-    return (int) juce::jlimit (-2147483648.0, 2147483647.0, std::trunc (v));
-}
-
-bool readBool (const juce::ValueTree& t, const char* name, bool fallback)
-{
-    bool v = fallback;
-    if (! quimber::readStrictBool (t, name, fallback, v))
-        return fallback;
-    return v;
-}
-
 juce::MemoryBlock utf8Of (const juce::XmlElement& xml)
 {
     const auto text = xml.toString();
@@ -178,30 +151,30 @@ void QuimberAudioProcessor::setStateInformation (const void* data, int sizeInByt
     regenerateRequested = false;
     stateDirty = false;
 
-    double bpm = readDouble (state, "bpm", 120.0);
+    double bpm = quimber::strictDoubleOr (state, "bpm", 120.0);
     bpm = juce::jlimit (60.0, 200.0, std::isfinite (bpm) ? bpm : 120.0);
-    double gain = readDouble (state, "gain", 1.0);
+    double gain = quimber::strictDoubleOr (state, "gain", 1.0);
     gain = juce::jlimit (0.0, 2.0, std::isfinite (gain) ? gain : 1.0);
-    const int pattern = juce::jlimit (0, 100, readInt (state, "pattern", 0));
+    const int pattern = juce::jlimit (0, 100, quimber::strictTruncatedIntOr (state, "pattern", 0));
     bpmParameter->setValueNotifyingHost (bpmParameter->convertTo0to1 ((float) bpm));
     gainParameter->setValueNotifyingHost (gainParameter->convertTo0to1 ((float) gain));
     patternParameter->setValueNotifyingHost (patternParameter->convertTo0to1 ((float) pattern));
     resetChangeBaseline = true;
 
-    performance.performanceBase = juce::jlimit (24, 95, readInt (state, "performanceBase", 60));
-    performance.performanceChannel = juce::jlimit (0, 16, readInt (state, "performanceChannel", 0));
-    performance.performancePage = juce::jlimit (0, 127, readInt (state, "performancePage", 0));
-    performance.sliceGate = readBool (state, "sliceGate", false);
+    performance.performanceBase = juce::jlimit (24, 95, quimber::strictTruncatedIntOr (state, "performanceBase", 60));
+    performance.performanceChannel = juce::jlimit (0, 16, quimber::strictTruncatedIntOr (state, "performanceChannel", 0));
+    performance.performancePage = juce::jlimit (0, 127, quimber::strictTruncatedIntOr (state, "performancePage", 0));
+    performance.sliceGate = quimber::strictBoolOr (state, "sliceGate", false);
 
     performance.stopRequested = true;
     auditionPlayer.previewPlaying = false;
     auditionSource = -1;
     mainPlayer.previewPlaying = false;
 
-    mainPlayer.dawMode = readBool (state, "dawMode", false);
-    autoDawHandoff = readBool (state, "autoDawHandoff", true);
-    mainPlayer.hostSync = readBool (state, "hostSync", true);
-    mainPlayer.midiEnabled = readBool (state, "midiEnabled", false);
+    mainPlayer.dawMode = quimber::strictBoolOr (state, "dawMode", false);
+    autoDawHandoff = quimber::strictBoolOr (state, "autoDawHandoff", true);
+    mainPlayer.hostSync = quimber::strictBoolOr (state, "hostSync", true);
+    mainPlayer.midiEnabled = quimber::strictBoolOr (state, "midiEnabled", false);
 
     juce::MemoryBlock document, wav;
     if (! decodeMemoryBlock (state["mainComponentState"].toString(), document, maxUiStateBytes))
@@ -226,9 +199,9 @@ void QuimberAudioProcessor::setStateInformation (const void* data, int sizeInByt
         wav = recoverLegacyRender (*documentXml);
         const auto documentTree = juce::ValueTree::fromXml (*documentXml);
         if (! state.hasProperty ("hostSync"))
-            mainPlayer.hostSync = readBool (documentTree, "hostSyncEnabled", true);
+            mainPlayer.hostSync = quimber::strictBoolOr (documentTree, "hostSyncEnabled", true);
         if (! state.hasProperty ("midiEnabled"))
-            mainPlayer.midiEnabled = readBool (documentTree, "midiTriggerEnabled", false);
+            mainPlayer.midiEnabled = quimber::strictBoolOr (documentTree, "midiTriggerEnabled", false);
     }
     documentXml.reset();
 
@@ -241,7 +214,7 @@ void QuimberAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     if (! wav.isEmpty())
     {
-        double wavBpm = readDouble (state, "renderBPM", bpm);
+        double wavBpm = quimber::strictDoubleOr (state, "renderBPM", bpm);
         wavBpm = juce::jlimit (40.0, 300.0, std::isfinite (wavBpm) ? wavBpm : bpm);
         installRenderedWav (wav, wavBpm);
     }

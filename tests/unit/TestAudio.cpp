@@ -1,5 +1,7 @@
 #include "TestAudio.h"
 
+#include "engine/WavEncoding.h"
+
 namespace quimber::test
 {
 juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::function<float (int, int)>& fn)
@@ -13,19 +15,6 @@ juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::functio
 
 juce::MemoryBlock makeWav (const juce::AudioBuffer<float>& audio, double rate, int bits)
 {
-    juce::MemoryBlock block;
-    {
-        auto* stream = new juce::MemoryOutputStream (block, false);
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (stream, rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
-        if (writer == nullptr)
-        {
-            delete stream;
-            return {};
-        }
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    } // the writer flushes and deletes the stream here
-    return block;
+    return quimber::encodeWav (audio, rate, bits);
 }
 } // namespace quimber::test
