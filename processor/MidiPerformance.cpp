@@ -1,5 +1,7 @@
 #include "processor/MidiPerformance.h"
 
+#include "processor/FifoSlots.h"
+
 #include "engine/Arrangement.h"
 
 #include <algorithm>
@@ -43,17 +45,11 @@ MidiPerformance::~MidiPerformance()
 //==============================================================================
 bool MidiPerformance::pushPadEvent (const PadEvent& event) noexcept
 {
-    if (padQueue.getFreeSpace() < 1)
-    {
-        flushPadQueue = true;
-        stopRequested = true;
-        return false;
-    }
-    int start1, size1, start2, size2;
-    padQueue.prepareToWrite (1, start1, size1, start2, size2);
-    padQueueEvents[(size_t) (size1 > 0 ? start1 : start2)] = event;
-    padQueue.finishedWrite (1);
-    return true;
+    if (quimber::pushToFifo (padQueue, padQueueEvents, event))
+        return true;
+    flushPadQueue = true;
+    stopRequested = true;
+    return false;
 }
 
 void MidiPerformance::prepare (double rate)
@@ -103,15 +99,7 @@ void MidiPerformance::freeReturnedSets()
 
 bool MidiPerformance::returnSet (AssetSet* set) noexcept
 {
-    if (set == nullptr)
-        return true;
-    if (returnedFifo.getFreeSpace() < 1)
-        return false;
-    int start1, size1, start2, size2;
-    returnedFifo.prepareToWrite (1, start1, size1, start2, size2);
-    returnedSets[(size_t) (size1 > 0 ? start1 : start2)] = set;
-    returnedFifo.finishedWrite (1);
-    return true;
+    return set == nullptr || quimber::pushToFifo (returnedFifo, returnedSets, set);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "processor/TakePlayer.h"
 
 #include "engine/SampleRateConverter.h"
+#include "processor/FifoSlots.h"
 
 #include <cmath>
 
@@ -90,15 +91,7 @@ void TakePlayer::resetTransport() noexcept
 
 bool TakePlayer::retire (PlayerBuffer* buffer) noexcept
 {
-    if (buffer == nullptr)
-        return true;
-    int start1, size1, start2, size2;
-    retiredFifo.prepareToWrite (1, start1, size1, start2, size2);
-    if (size1 + size2 < 1)
-        return false;
-    retiredBuffers[(size_t) (size1 > 0 ? start1 : start2)] = buffer;
-    retiredFifo.finishedWrite (1);
-    return true;
+    return buffer == nullptr || quimber::pushToFifo (retiredFifo, retiredBuffers, buffer);
 }
 
 void TakePlayer::freeRetired()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TakeChecks.h"
 #include "TestAudio.h"
 #include "engine/GenerationDraws.h"
 #include "engine/RemixAudioProcessor.h"
@@ -465,22 +466,6 @@ void expectEvents (const quimber::Arrangement& arrangement, const std::vector<Ex
     }
 }
 
-// The take is the sum of the recorded events (events left out are inaudible).
-void expectTakeIsSumOfEvents (const juce::AudioBuffer<float>& take, const quimber::Arrangement& arrangement)
-{
-    juce::AudioBuffer<float> sum (2, take.getNumSamples());
-    sum.clear();
-    for (const auto& e : arrangement.events)
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < e.length; ++i)
-                sum.getWritePointer (c)[e.start + i] += e.audio[(size_t) (c * e.length + i)];
-
-    float worst = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < take.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (take.getSample (c, i) - sum.getSample (c, i)));
-    EXPECT_LT (worst, 1.0e-6f);
-}
 
 TEST_F (GenerationTest, BuiltInStyleFixtureMatchesTheReferenceEventByEvent)
 {
@@ -523,7 +508,7 @@ TEST_F (GenerationTest, BuiltInStyleFixtureMatchesTheReferenceEventByEvent)
         { 14, 14186, 1000, 0, 36000, 40000, 80, 14186, false, 0.972967267036438f, 0.972967267036438f, 1.1955585479736328f, 4932841534234903867ll, 0.4662048990139738 },
     });
 
-    expectTakeIsSumOfEvents (*take, arrangement);
+    quimber::test::expectTakeIsSumOfEvents (*take, arrangement);
     EXPECT_NEAR (take->getMagnitude (0, take->getNumSamples()), 0.98f, 1.0e-6f);
 }
 
@@ -580,7 +565,7 @@ TEST_F (GenerationTest, StyleProfileFixtureWithPresetsAndCurvesMatchesTheReferen
         { 31, 28167, 705, 1, 18000, 19200, 80, 28170, true, 0.1343502253293991f, 0.16284875571727753f, 0.800000011920929f, -274332966169116000ll, 0.022266700689215213 },
     });
 
-    expectTakeIsSumOfEvents (*take, arrangement);
+    quimber::test::expectTakeIsSumOfEvents (*take, arrangement);
 
     // Headroom keeps every sample within [-1, 1] without normalising.
     EXPECT_LE (take->getMagnitude (0, take->getNumSamples()), 1.0f);
@@ -746,7 +731,7 @@ TEST_F (GenerationTest, OtherPresetModesMatchTheReference)
             EXPECT_DOUBLE_EQ (sum, x.audioSum);
         }
 
-        expectTakeIsSumOfEvents (*take, arrangement);
+        quimber::test::expectTakeIsSumOfEvents (*take, arrangement);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TakeChecks.h"
 #include "TestAudio.h"
 #include "engine/RemixAudioProcessor.h"
 
@@ -92,22 +93,6 @@ void expectSameAudio (const juce::AudioBuffer<float>& before, const juce::AudioB
     EXPECT_EQ (expectSameOutside (before, after, {}), 0);
 }
 
-// The take stays the sum of its events' own audio.
-void expectTakeIsSumOfEvents (const juce::AudioBuffer<float>& take, const Arrangement& arrangement, float tolerance = 1.0e-5f)
-{
-    juce::AudioBuffer<float> sum (2, take.getNumSamples());
-    sum.clear();
-    for (const auto& e : arrangement.events)
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < e.length; ++i)
-                sum.getWritePointer (c)[e.start + i] += e.audio[(size_t) (c * e.length + i)];
-
-    float worst = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < take.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (take.getSample (c, i) - sum.getSample (c, i)));
-    EXPECT_LT (worst, tolerance);
-}
 
 std::vector<std::int64_t> idsWhere (const Arrangement& a, const std::function<bool (size_t, const Event&)>& pick)
 {
@@ -279,7 +264,7 @@ TEST_F (SliceRegenerationTest, NewSlicesChangeOnlyTheFramesOfTheChangedEvents)
 
     EXPECT_GT (changedEvents, 0);
     EXPECT_GT (expectSameOutside (audioBefore, audio, changedFrames), 0);
-    expectTakeIsSumOfEvents (audio, arrangement);
+    quimber::test::expectTakeIsSumOfEvents (audio, arrangement, 1.0e-5f);
     EXPECT_TRUE (arrangement.isValid());
 }
 
@@ -332,7 +317,7 @@ TEST_F (SliceRegenerationTest, SeedAndRevisionPickTheReferenceSliceOrder)
         ASSERT_TRUE (engine.renderEventAudio (fresh));
         for (size_t i = 0; i < e.audio.size(); ++i)
             ASSERT_NEAR (e.audio[i], fresh.audio[i], 1.0e-6f) << "sample " << i;
-        expectTakeIsSumOfEvents (audio, arrangement, 1.0e-6f);
+        quimber::test::expectTakeIsSumOfEvents (audio, arrangement, 1.0e-6f);
     }
 }
 
@@ -505,7 +490,7 @@ TEST_F (SliceRegenerationTest, CurvesReRenderOnlyInsideTheChangedEventsWindows)
 
     EXPECT_FALSE (windows.empty());
     EXPECT_GT (expectSameOutside (audioBefore, audio, windows), 0);
-    expectTakeIsSumOfEvents (audio, arrangement);
+    quimber::test::expectTakeIsSumOfEvents (audio, arrangement, 1.0e-5f);
     EXPECT_TRUE (arrangement.isValid());
 }
 
@@ -556,7 +541,7 @@ TEST_F (SliceRegenerationTest, TimingMovesTheEventFromItsPlannedPositionWithinIt
         EXPECT_LE (e.fade, e.length);
 
         expectSameOutside (audioBefore, audio, { { e.editStart, e.editStart + e.editLength } });
-        expectTakeIsSumOfEvents (audio, arrangement, 1.0e-6f);
+        quimber::test::expectTakeIsSumOfEvents (audio, arrangement, 1.0e-6f);
         EXPECT_TRUE (arrangement.isValid());
     }
 }
@@ -591,7 +576,7 @@ TEST_F (SliceRegenerationTest, DensityMutesTheSameFillsEveryTime)
         if (shouldMute)
             EXPECT_TRUE (std::all_of (e.audio.begin(), e.audio.end(), [] (float x) { return x == 0.0f; }));
     }
-    expectTakeIsSumOfEvents (audio, arrangement, 1.0e-6f);
+    quimber::test::expectTakeIsSumOfEvents (audio, arrangement, 1.0e-6f);
 
     // The decision does not change on the next call.
     EXPECT_FALSE (rerender (selected, 0.0, 0.0));
@@ -634,7 +619,7 @@ TEST_F (SliceRegenerationTest, AFailedReRenderRestoresThatEventAndGoesOn)
 
     EXPECT_TRUE (sameEvent (*findEvent (arrangement, bBefore.id), bBefore));
     EXPECT_EQ (findEvent (arrangement, onA->id)->velocity, (float) (aVelocity * 0.5));
-    expectTakeIsSumOfEvents (audio, arrangement);
+    quimber::test::expectTakeIsSumOfEvents (audio, arrangement, 1.0e-5f);
 }
 
 //==============================================================================
