@@ -20,18 +20,6 @@
 
 namespace
 {
-const juce::Identifier fullStateType ("QuimberFullState");
-
-std::unique_ptr<juce::XmlElement> parseDocument (const juce::MemoryBlock& document)
-{
-    if (document.isEmpty())
-        return nullptr;
-    auto xml = quimber::parseXmlChecked (document);
-    if (xml == nullptr || ! xml->hasTagName (fullStateType.toString()))
-        return nullptr;
-    return xml;
-}
-
 bool existingAbsoluteFile (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
@@ -68,7 +56,7 @@ void QuimberAudioProcessor::refreshAutoRegenerate()
         const juce::ScopedLock sl (stateLock);
         copy = mainComponentState;
     }
-    if (auto xml = parseDocument (copy))
+    if (auto xml = parseUiDocument (copy))
     {
         const auto tree = juce::ValueTree::fromXml (*xml);
         quimber::readStrictBool (tree, "autoRegenerateOnChange", false, autoRegen);
@@ -205,7 +193,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
         copy = mainComponentState;
         startGeneration = stateGeneration.load();
     }
-    auto xml = parseDocument (copy);
+    auto xml = parseUiDocument (copy);
     if (xml == nullptr)
         return false;
     auto document = juce::ValueTree::fromXml (*xml);

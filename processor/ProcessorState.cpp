@@ -53,7 +53,11 @@ void QuimberAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("midiEnabled", mainPlayer.midiEnabled.load(), nullptr);
     {
         const juce::ScopedLock sl (stateLock);
-        state.setProperty ("mainComponentState", quimber::encodeMemoryBlock (fitUiStateForSave (mainComponentState)), nullptr);
+        // The document is copied (and trimmed) only when it is too large to come back on restore.
+        const auto documentText = mainComponentState.getSize() <= maxUiStateBytes
+                                      ? quimber::encodeMemoryBlock (mainComponentState)
+                                      : quimber::encodeMemoryBlock (fitUiStateForSave (mainComponentState));
+        state.setProperty ("mainComponentState", documentText, nullptr);
         state.setProperty ("renderWav", quimber::encodeMemoryBlock (renderWav), nullptr);
         state.setProperty ("renderBPM", renderBpm, nullptr);
     }
@@ -62,14 +66,24 @@ void QuimberAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+std::unique_ptr<juce::XmlElement> QuimberAudioProcessor::parseUiDocument (const juce::MemoryBlock& document)
+{
+    if (document.isEmpty())
+        return nullptr;
+    auto xml = quimber::parseXmlChecked (document);
+    if (xml == nullptr || ! xml->hasTagName (fullStateType.toString()))
+        return nullptr;
+    return xml;
+}
+
 juce::MemoryBlock QuimberAudioProcessor::fitUiStateForSave (const juce::MemoryBlock& document, std::size_t limit)
 {
     if (document.getSize() <= limit)
         return document;
 
     // Too large to come back on restore: shed whole takes, least needed first, until it fits.
-    auto xml = quimber::parseXmlChecked (document);
-    if (xml == nullptr || ! xml->hasTagName (fullStateType.toString()))
+    auto xml = parseUiDocument (document);
+    if (xml == nullptr)
     {
         juce::Logger::writeToLog ("Ostrel: UI state of " + juce::String ((juce::int64) document.getSize())
                                   + " bytes is too large to store and was dropped");
@@ -182,12 +196,9 @@ void QuimberAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! decodeMemoryBlock (state["renderWav"].toString(), wav, maxRenderWavBytes))
         wav.reset();
 
-    std::unique_ptr<juce::XmlElement> documentXml;
-    if (! document.isEmpty())
-        documentXml = quimber::parseXmlChecked (document);
-    if (documentXml == nullptr || ! documentXml->hasTagName (fullStateType.toString()))
+    auto documentXml = parseUiDocument (document);
+    if (documentXml == nullptr)
     {
-        documentXml.reset();
         juce::XmlElement fresh (fullStateType.toString());
         fresh.setAttribute ("hostSyncEnabled", mainPlayer.hostSync.load() ? "1" : "0");
         fresh.setAttribute ("midiTriggerEnabled", mainPlayer.midiEnabled.load() ? "1" : "0");

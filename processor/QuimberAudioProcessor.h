@@ -82,6 +82,10 @@ public:
     static constexpr std::size_t maxRenderWavBytes = 201326592;
     static constexpr int64_t maxLegacyRenderFileBytes = 67108864;
 
+    // The UI state document ("QuimberFullState") parsed through the checked parser; null when the
+    // bytes are empty, do not parse or hold another root.
+    static std::unique_ptr<juce::XmlElement> parseUiDocument (const juce::MemoryBlock& document);
+
     // The UI document as saved: when it is larger than limit, whole takes are shed (the copy of
     // the last render, then V4..V1, then the current take), each logged, so that restore accepts it.
     static juce::MemoryBlock fitUiStateForSave (const juce::MemoryBlock& document, std::size_t limit = maxUiStateBytes);
