@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/RemixAudioProcessor.h"
-#include "engine/WavEncoding.h"
+#include "engine/generation/RemixAudioProcessor.h"
+#include "engine/audio/WavEncoding.h"
 
 #include "BenchSignals.h"
 

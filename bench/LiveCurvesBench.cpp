@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/LiveCurveApplication.h"
-#include "engine/WavEncoding.h"
+#include "engine/curves/LiveCurveApplication.h"
+#include "engine/audio/WavEncoding.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

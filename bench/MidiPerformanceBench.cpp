@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/Arrangement.h"
+#include "engine/records/Arrangement.h"
 #include "processor/MidiPerformance.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // Counter realtime_pct: that time as a share of the block's real-time length (1.333 ms).
 #include <benchmark/benchmark.h>
 
-#include "engine/WavEncoding.h"
+#include "engine/audio/WavEncoding.h"
 #include "processor/QuimberAudioProcessor.h"
 
 #include <chrono>

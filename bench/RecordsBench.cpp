@@ -5,9 +5,9 @@
 // are shown for context.
 #include <benchmark/benchmark.h>
 
-#include "engine/RenderedTake.h"
-#include "engine/TakeOverview.h"
-#include "engine/WavEncoding.h"
+#include "engine/records/RenderedTake.h"
+#include "engine/records/TakeOverview.h"
+#include "engine/audio/WavEncoding.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 
-#include "engine/SampleRateConverter.h"
+#include "engine/audio/SampleRateConverter.h"
 
 #include <chrono>
 #include <cmath>

@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/RemixAudioProcessor.h"
-#include "engine/WavEncoding.h"
+#include "engine/generation/RemixAudioProcessor.h"
+#include "engine/audio/WavEncoding.h"
 
 #include "BenchSignals.h"
-#include "engine/SourceSlots.h"
+#include "engine/generation/SourceSlots.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

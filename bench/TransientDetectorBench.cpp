@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/TransientDetector.h"
+#include "engine/analysis/TransientDetector.h"
 
 #include <aubio/aubio.h>
 

@@ -13,7 +13,7 @@ if(OSTREL_BUILD_TESTS)
     find_package(GTest REQUIRED)
     include(GoogleTest)
 
-    file(GLOB OSTREL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp)
+    file(GLOB_RECURSE OSTREL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp)
     add_executable(ostrel_tests ${OSTREL_UNIT_TESTS})
     ostrel_use_shared_code(ostrel_tests)
     target_link_libraries(ostrel_tests PRIVATE GTest::gtest GTest::gmock)

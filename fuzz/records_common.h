@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared by the records fuzz targets (header only, so it is no target of its own).
-#include "engine/CheckedXml.h"
+#include "engine/records/CheckedXml.h"
 
 #include <juce_core/juce_core.h>
 

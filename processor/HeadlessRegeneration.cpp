@@ -2,17 +2,17 @@
 // MIDI performance assets from that state.
 #include "processor/QuimberAudioProcessor.h"
 
-#include "engine/Arrangement.h"
-#include "engine/CheckedXml.h"
-#include "engine/LiveCurveApplication.h"
-#include "engine/LiveCurves.h"
-#include "engine/RemixAudioProcessor.h"
-#include "engine/RenderedTake.h"
-#include "engine/StoredBlocks.h"
-#include "engine/StoredValues.h"
-#include "engine/StrictProperties.h"
-#include "engine/TakeOverview.h"
-#include "engine/WavEncoding.h"
+#include "engine/records/Arrangement.h"
+#include "engine/records/CheckedXml.h"
+#include "engine/curves/LiveCurveApplication.h"
+#include "engine/curves/LiveCurves.h"
+#include "engine/generation/RemixAudioProcessor.h"
+#include "engine/records/RenderedTake.h"
+#include "engine/records/StoredBlocks.h"
+#include "engine/records/StoredValues.h"
+#include "engine/records/StrictProperties.h"
+#include "engine/records/TakeOverview.h"
+#include "engine/audio/WavEncoding.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/LiveCurveApplication.h"
-#include "engine/LiveCurves.h"
-#include "engine/RenderedTake.h"
+#include "engine/curves/LiveCurveApplication.h"
+#include "engine/curves/LiveCurves.h"
+#include "engine/records/RenderedTake.h"
 #include "processor/MidiPerformance.h"
 #include "processor/TakePlayer.h"
 

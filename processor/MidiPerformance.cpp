@@ -2,7 +2,7 @@
 
 #include "processor/FifoSlots.h"
 
-#include "engine/Arrangement.h"
+#include "engine/records/Arrangement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "processor/MidiPerformance.h"
 
-#include "engine/StoredBlocks.h"
+#include "engine/records/StoredBlocks.h"
 
-#include "engine/Arrangement.h"
-#include "engine/SampleRateConverter.h"
+#include "engine/records/Arrangement.h"
+#include "engine/audio/SampleRateConverter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

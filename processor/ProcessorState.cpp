@@ -1,9 +1,9 @@
 // The host state chunk: "QuimberState" in the framework's binary XML wrapper.
 #include "processor/QuimberAudioProcessor.h"
 
-#include "engine/CheckedXml.h"
-#include "engine/StoredBlocks.h"
-#include "engine/StrictProperties.h"
+#include "engine/records/CheckedXml.h"
+#include "engine/records/StoredBlocks.h"
+#include "engine/records/StrictProperties.h"
 
 #include <cmath>
 

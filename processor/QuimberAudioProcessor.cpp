@@ -1,9 +1,9 @@
 #include "processor/QuimberAudioProcessor.h"
 
 #include "editor/QuimberAudioProcessorEditor.h"
-#include "engine/RemixAudioProcessor.h"
-#include "engine/SampleRateConverter.h"
-#include "engine/StoredBlocks.h"
+#include "engine/generation/RemixAudioProcessor.h"
+#include "engine/audio/SampleRateConverter.h"
+#include "engine/records/StoredBlocks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 #include "processor/TakePlayer.h"
 
-#include "engine/SampleRateConverter.h"
+#include "engine/audio/SampleRateConverter.h"
 #include "processor/FifoSlots.h"
 
 #include <cmath>

@@ -1,0 +1,306 @@
+#include "engine/generation/SourceSlots.h"
+#include "engine/audio/WorkerThreads.h"
+
+#include "engine/audio/SampleRateConverter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Below this many samples one more decoding thread costs more than it saves.
+constexpr int64_t minSamplesPerWorker = int64_t (1) << 21;
+constexpr int maxWorkers = 8;
+
+
+int workersFor (int64_t samples) noexcept
+{
+    const auto cores = (int64_t) juce::jlimit (1, maxWorkers, (int) std::thread::hardware_concurrency());
+    return (int) juce::jlimit<int64_t> (1, cores, samples / minSamplesPerWorker);
+}
+
+// Formats whose payload is plain frames, so the header's claim can be checked against the file size.
+bool isUncompressedFormat (const juce::String& formatName)
+{
+    return formatName == "WAV file" || formatName == "AIFF file";
+}
+
+// True when every sample is finite: the exponent bits of inf and NaN are all set. Integer
+// work, so the loop vectorises without reordering any float arithmetic.
+bool allFinite (const float* data, int64_t count) noexcept
+{
+    std::uint32_t bad = 0;
+    for (int64_t i = 0; i < count; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof bits);
+        bad |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return bad == 0;
+}
+
+bool bufferIsFinite (const juce::AudioBuffer<float>& buffer)
+{
+    const int channels = buffer.getNumChannels();
+    const int64_t frames = buffer.getNumSamples();
+    const int workers = workersFor (frames * channels);
+    std::atomic<bool> finite { true };
+
+    quimber::runWorkers (workers, [&] (int w)
+    {
+        const int64_t first = frames * w / workers, last = frames * (w + 1) / workers;
+        for (int c = 0; c < channels && finite; ++c)
+            if (! allFinite (buffer.getReadPointer (c) + first, last - first))
+                finite = false;
+    });
+
+    return finite;
+}
+
+// Reads frames [first, last) of the file into the destination channels at the same positions.
+bool readSection (juce::AudioFormatReader& reader, float* const* channels, int numChannels, int64_t first, int64_t last)
+{
+    float* dest[SourceSlots::maxChannels] = {};
+    for (int c = 0; c < numChannels; ++c)
+        dest[c] = channels[c] + first;
+
+    return reader.read (dest, numChannels, first, (int) (last - first));
+}
+
+// Uncompressed files are decoded in sections, each with a reader of its own, so a long file
+// takes a fraction of the time; anything else goes through the slot's reader in one call.
+bool decode (juce::AudioFormatReader& reader, juce::AudioFormat* format, const juce::File& file,
+             juce::AudioBuffer<float>& buffer)
+{
+    const int channels = buffer.getNumChannels();
+    const int64_t frames = buffer.getNumSamples();
+    float* const* out = buffer.getArrayOfWritePointers();
+
+    const int workers = format != nullptr ? workersFor (frames * channels) : 1;
+
+    if (workers > 1)
+    {
+        std::atomic<bool> ok { true };
+
+        quimber::runWorkers (workers, [&] (int w)
+        {
+            const int64_t first = frames * w / workers, last = frames * (w + 1) / workers;
+
+            try
+            {
+                std::unique_ptr<juce::AudioFormatReader> own;
+                if (w != 0)
+                {
+                    if (auto stream = file.createInputStream())
+                        own.reset (format->createReaderFor (stream.release(), true));
+
+                    // A second reader must see the same file the first one accepted.
+                    if (own == nullptr || (int) own->numChannels != channels || own->lengthInSamples != frames
+                        || own->usesFloatingPointData != reader.usesFloatingPointData)
+                    {
+                        ok = false;
+                        return;
+                    }
+                }
+
+                if (! readSection (w == 0 ? reader : *own, out, channels, first, last))
+                    ok = false;
+            }
+            catch (const std::bad_alloc&)
+            {
+                ok = false;
+            }
+        });
+
+        if (ok)
+            return true;
+    }
+
+    return readSection (reader, out, channels, 0, frames);
+}
+} // namespace
+
+const char* SourceSlots::describe (LoadResult result) noexcept
+{
+    switch (result)
+    {
+        case LoadResult::ok:              return "loaded";
+        case LoadResult::badIndex:        return "no such source slot";
+        case LoadResult::notAFile:        return "not an existing file";
+        case LoadResult::unreadable:      return "the file cannot be read";
+        case LoadResult::unknownFormat:   return "not an audio format that can be decoded";
+        case LoadResult::badLength:       return "the audio length is not 1 to 2,147,483,647 frames";
+        case LoadResult::badChannelCount: return "the audio does not have 1 to 8 channels";
+        case LoadResult::badSampleRate:   return "the sample rate is not 8,000 to 384,000 Hz";
+        case LoadResult::tooLong:         return "the audio is longer than 20 minutes";
+        case LoadResult::overBudget:      return "the decoded audio would exceed the memory budget for one source";
+        case LoadResult::truncated:       return "the file is smaller than the audio its header claims";
+        case LoadResult::outOfMemory:     return "not enough memory to decode the audio";
+        case LoadResult::readFailed:      return "decoding the audio failed";
+        case LoadResult::nonFinite:       return "the audio holds samples that are not finite";
+    }
+    return "refused";
+}
+
+SourceSlots::SourceSlots()
+{
+    formats.registerBasicFormats();
+}
+
+SourceSlots::~SourceSlots() = default;
+
+SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index)
+{
+    if (! isValidIndex (index))
+        return LoadResult::badIndex;
+
+    if (! file.existsAsFile())
+        return LoadResult::notAFile;
+
+    if (! file.hasReadAccess())
+        return LoadResult::unreadable;
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    try
+    {
+        reader.reset (formats.createReaderFor (file));
+
+        if (reader == nullptr)
+            if (auto stream = file.createInputStream())
+                reader.reset (formats.createReaderFor (std::unique_ptr<juce::InputStream> (std::move (stream))));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return LoadResult::outOfMemory;
+    }
+
+    if (reader == nullptr)
+        return LoadResult::unknownFormat;
+
+    const int64_t frames = reader->lengthInSamples;
+    const int64_t channels = (int64_t) reader->numChannels;
+    const double rate = reader->sampleRate;
+
+    if (frames < 1 || frames > std::numeric_limits<int>::max())
+        return LoadResult::badLength;
+
+    if (channels < 1 || channels > maxChannels)
+        return LoadResult::badChannelCount;
+
+    if (! std::isfinite (rate) || rate < minSampleRate || rate > maxSampleRate)
+        return LoadResult::badSampleRate;
+
+    if (frames > (int64_t) std::trunc (rate) * maxSeconds)
+        return LoadResult::tooLong;
+
+    // The header's claim decides the allocation, so it is checked before any memory is taken.
+    const int64_t bytes = channels * frames * (int64_t) sizeof (float);
+
+    if (bytes > quimber::maxAudioBufferBytes)
+    {
+        juce::Logger::writeToLog ("Source file refused: " + file.getFileName() + " claims " + juce::String (channels)
+                                  + " channels x " + juce::String (frames) + " frames (" + juce::String (bytes)
+                                  + " bytes decoded), above the limit of " + juce::String (quimber::maxAudioBufferBytes)
+                                  + " bytes for one source");
+        return LoadResult::overBudget;
+    }
+
+    juce::AudioFormat* uncompressed = nullptr;
+
+    if (isUncompressedFormat (reader->getFormatName()))
+    {
+        const int64_t bytesPerSample = std::max<int64_t> (1, ((int64_t) reader->bitsPerSample + 7) / 8);
+        const int64_t claimed = frames * channels * bytesPerSample;
+
+        if (claimed > file.getSize())
+        {
+            juce::Logger::writeToLog ("Source file refused: " + file.getFileName() + " claims " + juce::String (claimed)
+                                      + " bytes of audio but holds only " + juce::String (file.getSize()) + " bytes");
+            return LoadResult::truncated;
+        }
+
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            if (formats.getKnownFormat (i)->getFormatName() == reader->getFormatName())
+                uncompressed = formats.getKnownFormat (i);
+    }
+
+    std::unique_ptr<juce::AudioBuffer<float>> buffer;
+
+    try
+    {
+        buffer = std::make_unique<juce::AudioBuffer<float>> ((int) channels, (int) frames);
+
+        if (! decode (*reader, uncompressed, file, *buffer))
+            return LoadResult::readFailed;
+    }
+    catch (const std::bad_alloc&)
+    {
+        juce::Logger::writeToLog ("Source file refused: not enough memory to decode " + file.getFileName() + " ("
+                                  + juce::String (bytes) + " bytes)");
+        return LoadResult::outOfMemory;
+    }
+
+    if (! bufferIsFinite (*buffer))
+        return LoadResult::nonFinite;
+
+    auto& slot = slots[(size_t) index];
+    slot.buffer = std::move (buffer);
+    slot.reader = std::move (reader);
+    slot.sampleRate = rate;
+    return LoadResult::ok;
+}
+
+const juce::AudioBuffer<float>* SourceSlots::getBuffer (int index) const noexcept
+{
+    return isValidIndex (index) ? slots[(size_t) index].buffer.get() : nullptr;
+}
+
+juce::AudioFormatReader* SourceSlots::getReader (int index) const noexcept
+{
+    return isValidIndex (index) ? slots[(size_t) index].reader.get() : nullptr;
+}
+
+double SourceSlots::getSampleRate (int index) const noexcept
+{
+    return isValidIndex (index) ? slots[(size_t) index].sampleRate : 0.0;
+}
+
+void SourceSlots::setSampleRate (int index, double rate) noexcept
+{
+    if (isValidIndex (index) && std::isfinite (rate) && rate >= 0.0)
+        slots[(size_t) index].sampleRate = rate;
+}
+
+bool SourceSlots::replaceAudio (int index, std::unique_ptr<juce::AudioBuffer<float>> buffer, double rate)
+{
+    if (! isValidIndex (index) || buffer == nullptr || ! std::isfinite (rate) || rate <= 0.0)
+        return false;
+
+    auto& slot = slots[(size_t) index];
+    slot.buffer = std::move (buffer);
+    slot.sampleRate = rate;
+    return true;
+}
+
+bool SourceSlots::isLoaded (int index) const noexcept
+{
+    return isValidIndex (index) && slots[(size_t) index].buffer != nullptr && slots[(size_t) index].reader != nullptr;
+}
+
+void SourceSlots::clear (int index)
+{
+    if (! isValidIndex (index))
+        return;
+
+    auto& slot = slots[(size_t) index];
+    slot.buffer.reset();
+    slot.reader.reset();
+    slot.sampleRate = 0.0;
+}

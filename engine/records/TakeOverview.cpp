@@ -1,0 +1,85 @@
+#include "engine/records/TakeOverview.h"
+
+#include "engine/records/StoredBlocks.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+std::array<float, 96> computeTakeOverview (const juce::MemoryBlock& wavBytes)
+{
+    constexpr int numBins = 96;
+    std::array<float, numBins> bins {};
+
+    if (! quimber::isWellFormedWav (wavBytes.getData(), wavBytes.getSize()))
+        return bins;
+
+    try
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            format.createReaderFor (new juce::MemoryInputStream (wavBytes, false), true));
+
+        if (reader == nullptr || reader->lengthInSamples <= 0 || ! std::isfinite (reader->sampleRate)
+            || reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0 || reader->numChannels < 1)
+            return bins;
+
+        const auto n = juce::jmin ((juce::int64) (reader->sampleRate * 16.0), reader->lengthInSamples);
+        const auto channels = (int) juce::jmin (reader->numChannels, 2u);
+
+        // Bins are read one at a time, so memory stays at one bin whatever the file says.
+        const auto longestBin = (int) (n / numBins + 1);
+        juce::AudioBuffer<float> buffer (channels, longestBin);
+        float loudest = 0.0f;
+
+        for (int i = 0; i < numBins; ++i)
+        {
+            const auto first = (juce::int64) i * n / numBins;
+            const auto last = juce::jmin (juce::jmax (first + 1, (juce::int64) (i + 1) * n / numBins), n);
+
+            if (first >= n)
+                continue;
+
+            const auto count = (int) (last - first);
+
+            if (! reader->read (&buffer, 0, count, first, true, channels > 1))
+                return {};
+
+            float peak = 0.0f;
+            bool finite = true;
+
+            for (int ch = 0; ch < channels && finite; ++ch)
+            {
+                const auto* data = buffer.getReadPointer (ch);
+
+                for (int s = 0; s < count; ++s)
+                {
+                    const auto v = std::abs (data[s]);
+
+                    if (! std::isfinite (v))
+                    {
+                        finite = false;
+                        break;
+                    }
+
+                    peak = juce::jmax (peak, v);
+                }
+            }
+
+            bins[(std::size_t) i] = finite ? juce::jmin (peak, 1.0f) : 0.0f;
+            loudest = juce::jmax (loudest, bins[(std::size_t) i]);
+        }
+
+        if (loudest > 1e-9f)
+            for (auto& v : bins)
+                v /= loudest;
+
+        return bins;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}

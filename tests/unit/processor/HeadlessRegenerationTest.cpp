@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "tests/unit/common/TestAudio.h"
+#include "engine/records/RenderedTake.h"
+#include "processor/QuimberAudioProcessor.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using quimber::test::makeAudio;
+using quimber::test::makeWav;
+
+namespace
+{
+// Two seconds of decaying noise bursts every quarter second: plenty of transients.
+juce::File writeDrumSource (const juce::File& folder, const juce::String& name)
+{
+    auto audio = makeAudio (2, 88200, [] (int c, int i)
+    {
+        const int t = i % 11025;
+        uint32_t x = (uint32_t) (i * 2654435761u + (uint32_t) c * 40503u);
+        x ^= x >> 13;
+        const float noise = (float) (x & 0xffff) / 32768.0f - 1.0f;
+        return 0.8f * noise * std::exp (-(float) t / 900.0f);
+    });
+    const auto wav = makeWav (audio, 44100.0, 16);
+    auto f = folder.getChildFile (name);
+    f.replaceWithData (wav.getData(), wav.getSize());
+    return f;
+}
+
+juce::MemoryBlock chunkWithDocument (const juce::ValueTree& document, bool hostSync = false)
+{
+    const auto text = document.toXmlString();
+    juce::MemoryBlock doc (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    juce::XmlElement state ("QuimberState");
+    state.setAttribute ("hostSync", hostSync ? "1" : "0");
+    state.setAttribute ("mainComponentState", doc.toBase64Encoding());
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    return chunk;
+}
+
+juce::ValueTree parseDocument (const juce::MemoryBlock& block)
+{
+    auto xml = juce::parseXML (block.toString());
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+struct HeadlessFixture : ::testing::Test
+{
+    juce::TemporaryFile folderHolder;
+    juce::File folder;
+    juce::File source;
+    QuimberAudioProcessor p;
+    juce::AudioBuffer<float> block { 2, 256 };
+    juce::MidiBuffer midi;
+
+    void SetUp() override
+    {
+        folder = folderHolder.getFile();
+        folder.createDirectory();
+        source = writeDrumSource (folder, "drums.wav");
+        p.prepareToPlay (48000, 256);
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::ValueTree document (bool autoRegenerate, const juce::String& seed, bool seedLock, int preset = 3)
+    {
+        juce::ValueTree doc ("QuimberFullState");
+        doc.setProperty ("autoRegenerateOnChange", autoRegenerate, nullptr);
+        doc.setProperty ("sampleAPath", source.getFullPathName(), nullptr);
+        doc.setProperty ("sampleBPath", "", nullptr);
+        juce::ValueTree controls ("Controls");
+        controls.setProperty ("bpm", 120.0, nullptr);
+        controls.setProperty ("preset", preset, nullptr);
+        doc.appendChild (controls, nullptr);
+        juce::ValueTree workflow ("CreativeWorkflow");
+        workflow.setProperty ("seed", seed, nullptr);
+        workflow.setProperty ("seedLock", seedLock, nullptr);
+        doc.appendChild (workflow, nullptr);
+        return doc;
+    }
+
+    void restore (const juce::ValueTree& doc, bool hostSync = false)
+    {
+        const auto chunk = chunkWithDocument (doc, hostSync);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+
+    void setParameter (juce::RangedAudioParameter* parameter, float plain)
+    {
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+    // Runs audio blocks until the stored document changes (a new take arrived) or time runs out.
+    bool waitForNewTake (const juce::MemoryBlock& before, int maxMs = 20000)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds (maxMs))
+        {
+            p.processBlock (block, midi);
+            if (p.getMainComponentState() != before)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return false;
+    }
+
+    juce::ValueTree currentTake()
+    {
+        const auto doc = parseDocument (p.getMainComponentState());
+        const auto workflow = doc.getChildWithName ("CreativeWorkflow");
+        return workflow.getNumChildren() > 0 ? workflow.getChild (0) : juce::ValueTree();
+    }
+};
+} // namespace
+
+TEST_F (HeadlessFixture, RemixTriggerMakesANewTakeWithANewSeed)
+{
+    restore (document (false, "12345", false));
+    EXPECT_TRUE (p.sampleFilesPresent.load());
+    p.processBlock (block, midi);
+    const auto before = p.getMainComponentState();
+
+    setParameter (p.remixTriggerParameter, 1.0f);
+    ASSERT_TRUE (waitForNewTake (before));
+
+    const auto doc = parseDocument (p.getMainComponentState());
+    const auto workflow = doc.getChildWithName ("CreativeWorkflow");
+    EXPECT_NE (workflow["seed"].toString(), "12345");
+    EXPECT_NE (workflow["seed"].toString(), "0");
+    const auto take = currentTake();
+    EXPECT_EQ ((int) take["slot"], -1);
+    const auto parsed = quimber::RenderedTake::fromValueTree (take, false);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (juce::String (parsed->seed), workflow["seed"].toString());
+    EXPECT_TRUE (parsed->arrangement.isValid());
+    EXPECT_DOUBLE_EQ ((double) doc["currentBPM"], 120.0);
+    EXPECT_TRUE (doc["renderWav"].toString().isNotEmpty());
+
+    // The take is installed and playing, and the performance engine has it in slot 0.
+    EXPECT_EQ (p.getRenderWav(), parsed->wav);
+    EXPECT_NE (p.getAssetSet().assets[0], nullptr);
+    juce::MemoryBlock pending;
+    EXPECT_TRUE (p.takePendingEditorState (pending));
+}
+
+TEST_F (HeadlessFixture, KeepChoicesKeepsTheSeed)
+{
+    restore (document (false, "777", true));
+    p.processBlock (block, midi);
+    const auto before = p.getMainComponentState();
+    setParameter (p.remixTriggerParameter, 1.0f);
+    ASSERT_TRUE (waitForNewTake (before));
+    EXPECT_EQ (parseDocument (p.getMainComponentState()).getChildWithName ("CreativeWorkflow")["seed"].toString(), "777");
+}
+
+TEST_F (HeadlessFixture, PatternChangeRegeneratesWithThatStyleAndStoredSeed)
+{
+    auto doc = document (true, "4242", false, 3);
+    doc.getChildWithName ("CreativeWorkflow").setProperty ("custom", true, nullptr);
+    doc.getChildWithName ("CreativeWorkflow").setProperty ("pattern", "1111111111111111", nullptr);
+    restore (doc);
+    setParameter (p.patternParameter, 3.0f);
+    p.processBlock (block, midi); // baseline
+    p.stateDirty = false;
+    const auto before = p.getMainComponentState();
+
+    setParameter (p.patternParameter, 7.0f);
+    ASSERT_TRUE (waitForNewTake (before));
+    const auto after = parseDocument (p.getMainComponentState());
+    const auto controls = after.getChildWithName ("Controls");
+    EXPECT_EQ ((int) controls["preset"], 7);
+    EXPECT_FALSE ((bool) controls["custom"]);
+    EXPECT_EQ (after.getChildWithName ("CreativeWorkflow")["seed"].toString(), "4242");
+}
+
+TEST_F (HeadlessFixture, IgnoredChangesAndAttachedEditorsDoNotRegenerate)
+{
+    struct Case { const char* what; bool autoRegen; float pattern; float bpm; bool hostSync; };
+    const Case cases[] = {
+        { "style index out of range", true, 95.0f, 120.0f, false },
+        { "tempo moved with host sync on", true, 3.0f, 130.0f, true },
+        { "automatic regeneration off", false, 7.0f, 130.0f, false },
+    };
+    for (const auto& c : cases)
+    {
+        QuimberAudioProcessor local;
+        local.prepareToPlay (48000, 256);
+        const auto chunk = chunkWithDocument (document (c.autoRegen, "5", false), c.hostSync);
+        local.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        setParameter (local.patternParameter, 3.0f);
+        local.processBlock (block, midi);
+        setParameter (local.patternParameter, c.pattern);
+        setParameter (local.bpmParameter, c.bpm);
+        local.processBlock (block, midi);
+        EXPECT_FALSE (local.stateDirty.load()) << c.what;
+        EXPECT_FALSE (local.regenerateHeadless()) << c.what;
+    }
+
+    // With a window attached the request goes back to it.
+    restore (document (true, "5", false));
+    p.editorAttached = true;
+    p.regenerateRequested = true;
+    EXPECT_FALSE (p.regenerateHeadless());
+    EXPECT_TRUE (p.regenerateRequested.load());
+}
+
+TEST_F (HeadlessFixture, SaveRegeneratesAPendingTakeFirst)
+{
+    restore (document (true, "99", false));
+    p.processBlock (block, midi);
+    p.regenerateRequested = true;
+    // Stop the worker from winning the race: run the save's regeneration directly.
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    EXPECT_FALSE (p.regenerateRequested.load());
+    EXPECT_FALSE (p.getRenderWav().isEmpty());
+    QuimberAudioProcessor other;
+    other.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (other.getRenderWav(), p.getRenderWav());
+}
+
+TEST_F (HeadlessFixture, HostTempoIsUsedWithHostSync)
+{
+    struct Case { double hostTempo; double expected; };
+    for (const auto& c : { Case { 128.0, 128.0 }, Case { 320.0, 120.0 } })
+    {
+        QuimberAudioProcessor local;
+        local.prepareToPlay (48000, 256);
+        const auto chunk = chunkWithDocument (document (false, "3", false), true);
+        local.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        local.hostBpm = c.hostTempo;
+        local.hostBpmValid = true;
+        local.regenerateRequested = true;
+        ASSERT_TRUE (local.regenerateHeadless()) << c.hostTempo;
+        EXPECT_DOUBLE_EQ ((double) parseDocument (local.getMainComponentState())["currentBPM"], c.expected);
+    }
+}
+
+TEST_F (HeadlessFixture, MissingSourcesGenerateNothing)
+{
+    auto doc = document (false, "5", false);
+    doc.setProperty ("sampleAPath", folder.getChildFile ("gone.wav").getFullPathName(), nullptr);
+    restore (doc);
+    EXPECT_FALSE (p.sampleFilesPresent.load());
+    p.regenerateRequested = true;
+    EXPECT_FALSE (p.regenerateHeadless());
+    EXPECT_TRUE (p.getRenderWav().isEmpty());
+}

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include "tests/unit/common/AllocationCounter.h"
+#include "tests/unit/common/TestAudio.h"
+#include "processor/TakePlayer.h"
+
+#include <cmath>
+
+using quimber::test::makeAudio;
+
+namespace
+{
+std::unique_ptr<PlayerBuffer> loop (int channels, int frames, double rate, double bpm,
+                                    const std::function<float (int, int)>& fn, bool keep = false)
+{
+    auto b = makePlayerBuffer();
+    b->audio = makeAudio (channels, frames, fn);
+    b->sampleRate = rate;
+    b->bpm = bpm;
+    b->keepPosition = keep;
+    return b;
+}
+
+// Index ramp: sample i holds i * scale, so the output tells where the player reads.
+std::function<float (int, int)> ramp (float scale) { return [scale] (int, int i) { return (float) i * scale; }; }
+std::function<float (int, int)> constant (float v) { return [v] (int, int) { return v; }; }
+
+struct Block
+{
+    juce::AudioBuffer<float> audio;
+    explicit Block (int n, int channels = 2) : audio (channels, n) {}
+};
+
+void runFree (TakePlayer& p, juce::AudioBuffer<float>& out, float gain = 1.0f)
+{
+    p.process (out, false, 0.0, false, 0, false, gain, 0.0);
+}
+
+struct PlayerFixture : ::testing::Test
+{
+    TakePlayer player;
+    void SetUp() override { player.prepare (48000.0); }
+};
+} // namespace
+
+TEST_F (PlayerFixture, SilentWithoutLoopAndUntilPlay)
+{
+    Block b (64);
+    runFree (player, b.audio);
+    EXPECT_EQ (b.audio.getMagnitude (0, 64), 0.0f);
+    EXPECT_EQ (player.playheadPosition.load(), -1.0);
+    EXPECT_FALSE (player.hasBuffer.load());
+
+    player.install (loop (2, 1000, 48000, 120, constant (0.5f)));
+    runFree (player, b.audio);
+    EXPECT_TRUE (player.hasBuffer.load());
+    EXPECT_EQ (b.audio.getMagnitude (0, 64), 0.0f); // PLAY is off
+    EXPECT_EQ (player.playheadPosition.load(), -1.0);
+
+    player.previewPlaying = true;
+    runFree (player, b.audio);
+    EXPECT_FLOAT_EQ (b.audio.getSample (0, 10), 0.5f);
+    EXPECT_DOUBLE_EQ (player.playheadPosition.load(), 64.0 / 1000.0);
+}
+
+TEST_F (PlayerFixture, SecondInstallBeforeBlockWins)
+{
+    player.previewPlaying = true;
+    player.install (loop (1, 500, 48000, 120, constant (0.1f)));
+    player.install (loop (1, 500, 48000, 120, constant (0.2f)));
+    Block b (32);
+    runFree (player, b.audio);
+    EXPECT_FLOAT_EQ (b.audio.getSample (0, 0), 0.2f);
+    EXPECT_FLOAT_EQ (b.audio.getSample (1, 31), 0.2f);
+}
+
+TEST_F (PlayerFixture, KeepPositionCrossfadesWhileSounding)
+{
+    player.previewPlaying = true;
+    player.install (loop (1, 48000, 48000, 120, ramp (1.0f / 48000.0f)));
+    Block b (1000);
+    for (int i = 0; i < 36; ++i)
+        runFree (player, b.audio);
+    ASSERT_DOUBLE_EQ (player.getReadPosition(), 36000.0); // 75 % of the loop
+
+    player.install (loop (1, 50000, 48000, 120, constant (1.0f), true));
+    Block first (1);
+    runFree (player, first.audio);
+    // First sample: old loop at 36,000 weighted 143/144, new loop weighted 1/144.
+    const float w = 1.0f / 144.0f;
+    EXPECT_NEAR (first.audio.getSample (0, 0), (1.0f - w) * (36000.0f / 48000.0f) + w * 1.0f, 1e-6f);
+    EXPECT_TRUE (player.isCrossfading());
+    EXPECT_DOUBLE_EQ (player.getReadPosition(), 37501.0);
+
+    Block rest (143);
+    runFree (player, rest.audio);
+    EXPECT_FALSE (player.isCrossfading());
+    EXPECT_FLOAT_EQ (rest.audio.getSample (0, 142), 1.0f);
+    EXPECT_LT (rest.audio.getSample (0, 100), 1.0f);
+}
+
+TEST_F (PlayerFixture, KeepPositionWhileStoppedJumpsWithoutFade)
+{
+    player.previewPlaying = true;
+    player.install (loop (1, 48000, 48000, 120, constant (0.3f)));
+    Block b (1000);
+    for (int i = 0; i < 12; ++i)
+        runFree (player, b.audio);
+    player.previewPlaying = false;
+    runFree (player, b.audio); // stopped: playhead -1, position kept
+    ASSERT_DOUBLE_EQ (player.getReadPosition(), 12000.0);
+
+    player.install (loop (1, 96000, 48000, 120, constant (0.7f), true));
+    runFree (player, b.audio);
+    EXPECT_FALSE (player.isCrossfading());
+    EXPECT_DOUBLE_EQ (player.getReadPosition(), 24000.0);
+    player.previewPlaying = true;
+    runFree (player, b.audio);
+    EXPECT_FLOAT_EQ (b.audio.getSample (0, 0), 0.7f);
+}
+
+TEST_F (PlayerFixture, PendingDuringCrossfadeWaitsForItsEnd)
+{
+    player.previewPlaying = true;
+    player.install (loop (1, 4800, 48000, 120, constant (0.1f)));
+    Block one (1);
+    runFree (player, one.audio);
+    player.install (loop (1, 4800, 48000, 120, constant (0.2f), true));
+    runFree (player, one.audio);
+    ASSERT_TRUE (player.isCrossfading());
+    player.install (loop (1, 4800, 48000, 120, constant (0.9f)));
+
+    Block fade (143); // ends the 144-sample fade
+    runFree (player, fade.audio);
+    EXPECT_FALSE (player.isCrossfading());
+    EXPECT_FLOAT_EQ (fade.audio.getSample (0, 142), 0.2f);
+
+    runFree (player, one.audio);
+    EXPECT_FLOAT_EQ (one.audio.getSample (0, 0), 0.9f);
+}
+
+TEST_F (PlayerFixture, EmptyKeepPositionInstallWhileSoundingEndsTheFade)
+{
+    player.previewPlaying = true;
+    player.install (loop (1, 4800, 48000, 120, constant (0.4f)));
+    Block b (64);
+    runFree (player, b.audio);
+
+    auto empty = makePlayerBuffer();
+    empty->keepPosition = true;
+    player.install (std::move (empty));
+    runFree (player, b.audio);
+    EXPECT_FALSE (player.isCrossfading());
+    EXPECT_FALSE (player.hasBuffer.load());
+    EXPECT_EQ (b.audio.getMagnitude (0, 64), 0.0f);
+
+    // The player must still adopt later loops.
+    player.install (loop (1, 4800, 48000, 120, constant (0.6f)));
+    runFree (player, b.audio);
+    EXPECT_TRUE (player.hasBuffer.load());
+    EXPECT_FLOAT_EQ (b.audio.getSample (0, 5), 0.6f);
+}
+
+TEST_F (PlayerFixture, FollowsHostTempoAndPosition)
+{
+    // A 2 s loop made at 120 BPM spans 4 beats; at 60 BPM it plays at half speed.
+    player.install (loop (1, 96000, 48000, 120, ramp (1.0f)));
+    Block b (100);
+    player.process (b.audio, true, 6.0, true, 0, true, 1.0f, 60.0);
+    EXPECT_NEAR (b.audio.getSample (0, 0), 48000.0f, 1e-3f);
+    EXPECT_NEAR (b.audio.getSample (0, 2), 48001.0f, 1e-3f);
+    EXPECT_NEAR (player.playheadPosition.load(), (48000.0 + 50.0) / 96000.0, 1e-9);
+    EXPECT_FALSE (player.previewPlaying.load());
+}
+
+TEST_F (PlayerFixture, HostWithoutTempoRunsAtOwnSpeedButTakesPpq)
+{
+    player.install (loop (1, 96000, 48000, 120, ramp (1.0f)));
+    Block b (10);
+    player.process (b.audio, true, 1.0, true, 0, false, 1.0f, 0.0);
+    EXPECT_NEAR (b.audio.getSample (0, 0), 24000.0f, 1e-3f);
+    EXPECT_NEAR (b.audio.getSample (0, 1), 24001.0f, 1e-3f);
+    player.process (b.audio, true, 2.0, true, 0, false, 1.0f, 0.0);
+    EXPECT_NEAR (b.audio.getSample (0, 0), 48000.0f, 1e-3f);
+}
+
+TEST_F (PlayerFixture, HostTimeWithoutPpqRunsOnAndFollowsJumps)
+{
+    player.install (loop (1, 96000, 48000, 120, ramp (1.0f)));
+    Block b (100);
+    player.process (b.audio, true, 0.0, false, 1000, true, 1.0f, 0.0);
+    EXPECT_NEAR (b.audio.getSample (0, 0), 1000.0f, 1e-3f);
+    player.process (b.audio, true, 0.0, false, 1100, true, 1.0f, 0.0); // contiguous
+    EXPECT_NEAR (b.audio.getSample (0, 0), 1100.0f, 1e-3f);
+    player.process (b.audio, true, 0.0, false, 5000, true, 1.0f, 0.0); // jump
+    EXPECT_NEAR (b.audio.getSample (0, 0), 5000.0f, 1e-3f);
+}
+
+TEST_F (PlayerFixture, DawModeIgnoresHostTransport)
+{
+    player.install (loop (1, 4800, 48000, 120, constant (0.5f)));
+    player.dawMode = true;
+    Block b (64);
+    player.process (b.audio, true, 1.0, true, 0, true, 1.0f, 120.0);
+    EXPECT_EQ (b.audio.getMagnitude (0, 64), 0.0f);
+    EXPECT_EQ (player.playheadPosition.load(), -1.0);
+    player.previewPlaying = true;
+    player.process (b.audio, true, 1.0, true, 0, true, 1.0f, 120.0);
+    EXPECT_FLOAT_EQ (b.audio.getSample (0, 3), 0.5f);
+}
+
+TEST_F (PlayerFixture, ChannelMapping)
+{
+    player.previewPlaying = true;
+    player.install (loop (1, 100, 48000, 120, constant (0.25f)));
+    Block stereo (8, 2);
+    runFree (player, stereo.audio);
+    EXPECT_FLOAT_EQ (stereo.audio.getSample (0, 4), 0.25f);
+    EXPECT_FLOAT_EQ (stereo.audio.getSample (1, 4), 0.25f);
+
+    player.install (loop (2, 100, 48000, 120, [] (int c, int) { return c == 0 ? 0.2f : 0.6f; }));
+    Block mono (8, 1);
+    runFree (player, mono.audio);
+    EXPECT_FLOAT_EQ (mono.audio.getSample (0, 4), 0.4f);
+}
+
+TEST_F (PlayerFixture, NonFiniteGainIsSilent)
+{
+    player.previewPlaying = true;
+    player.install (loop (1, 100, 48000, 120, constant (0.5f)));
+    Block b (64);
+    runFree (player, b.audio, std::nanf (""));
+    // The 5 ms ramp heads for 0: the first samples still sound, then fade.
+    EXPECT_LT (b.audio.getSample (0, 63), b.audio.getSample (0, 0));
+    Block longer (480);
+    runFree (player, longer.audio, std::nanf (""));
+    EXPECT_EQ (longer.audio.getSample (0, 479), 0.0f);
+    for (int i = 0; i < 480; ++i)
+        ASSERT_TRUE (std::isfinite (longer.audio.getSample (0, i)));
+}
+
+TEST_F (PlayerFixture, SilencedPlayerStaysQuietUntilNewLoop)
+{
+    player.previewPlaying = true;
+    player.install (loop (1, 100, 48000, 120, constant (0.5f)));
+    Block b (16);
+    runFree (player, b.audio);
+    player.silenced = true;
+    runFree (player, b.audio);
+    EXPECT_EQ (b.audio.getMagnitude (0, 16), 0.0f);
+    EXPECT_FALSE (player.hasBuffer.load());
+    player.install (loop (1, 100, 48000, 120, constant (0.3f)));
+    runFree (player, b.audio);
+    EXPECT_FALSE (player.silenced.load());
+    EXPECT_FLOAT_EQ (b.audio.getSample (0, 0), 0.3f);
+}
+
+TEST (TakePlayerMath, BeatsPerLoopAndWrap)
+{
+    EXPECT_EQ (TakePlayer::beatsPerLoop (7 * 48000, 48000, 120), 16.0);
+    EXPECT_EQ (TakePlayer::beatsPerLoop (24000, 48000, 120), 4.0);
+    EXPECT_EQ (TakePlayer::beatsPerLoop (96000, 48000, 120), 4.0);
+    EXPECT_EQ (TakePlayer::beatsPerLoop (5 * 48000, 48000, 120), 12.0); // 2.5 bars: halves go away from zero
+}
+
+TEST (TakePlayerMath, WrapPosition)
+{
+    struct Case { double position, length, expected; };
+    const Case cases[] = { { 5, 4, 1 }, { -1, 4, 3 }, { 4, 4, 0 }, { std::nan (""), 4, 0 },
+                           { 1, 0, 0 }, { 1, -2, 0 }, { 1e300, std::numeric_limits<double>::infinity(), 0 } };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (TakePlayer::wrapPosition (c.position, c.length), c.expected) << c.position << " " << c.length;
+}
+
+TEST_F (PlayerFixture, LoadAudioRefusals)
+{
+    const auto audio = makeAudio (2, 100, constant (0.5f));
+    juce::AudioBuffer<float> empty (2, 0);
+    EXPECT_FALSE (player.loadAudio (audio, 48000, 39.9));
+    EXPECT_FALSE (player.loadAudio (audio, 48000, 300.1));
+    EXPECT_FALSE (player.loadAudio (audio, 0, 120));
+    EXPECT_FALSE (player.loadAudio (empty, 48000, 120));
+    EXPECT_FALSE (player.loadAudio (audio, 4000, 120)); // the conversion refuses the rate
+    player.previewPlaying = true;
+    Block b (16);
+    runFree (player, b.audio);
+    EXPECT_FALSE (player.hasBuffer.load());
+
+    // 100 samples at 24 kHz become 200 at the player's 48 kHz.
+    EXPECT_TRUE (player.loadAudio (audio, 24000, 120));
+    Block whole (200);
+    runFree (player, whole.audio);
+    EXPECT_TRUE (player.hasBuffer.load());
+    EXPECT_NEAR (whole.audio.getSample (0, 100), 0.5f, 1e-3f);
+    EXPECT_NEAR (player.playheadPosition.load(), 0.0, 1e-9);
+}
+
+TEST_F (PlayerFixture, ProcessNeverAllocates)
+{
+    player.install (loop (2, 4800, 48000, 120, constant (0.1f)));
+    Block b (256);
+    auto run = [&] (bool hostPlaying)
+    {
+        quimber::test::AllocationCounter counter;
+        player.process (b.audio, hostPlaying, 1.5, hostPlaying, 256, true, 0.8f, 123.0);
+        return counter.allocations() + counter.frees();
+    };
+    EXPECT_EQ (run (false), 0); // adoption
+    player.previewPlaying = true;
+    EXPECT_EQ (run (false), 0);
+    player.install (loop (2, 5000, 48000, 120, constant (0.2f), true));
+    EXPECT_EQ (run (false), 0); // keep-position crossfade
+    EXPECT_EQ (run (false), 0);
+    player.install (loop (2, 5000, 48000, 120, constant (0.3f)));
+    EXPECT_EQ (run (true), 0); // retire and follow the host
+}
