@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 namespace quimber
@@ -94,6 +95,62 @@ double Curve::valueAt (double x) const noexcept
         t = (x == b.x) ? 1.0 : 0.0;
 
     return a.y + (b.y - a.y) * t;
+}
+
+int Curve::insertPoint (double x, double y)
+{
+    constexpr double endMargin = 0.0001;
+    constexpr double neighbourMargin = 0.0002;
+
+    if (points.empty() || (int) points.size() >= getMaxPoints())
+        return -1;
+    if (! std::isfinite (x) || ! std::isfinite (y) || x <= endMargin || x >= 1.0 - endMargin)
+        return -1;
+
+    const auto at = std::find_if (points.begin(), points.end(), [x] (const CurvePoint& p) { return ! (p.x < x); });
+    if (at != points.end() && std::abs (at->x - x) <= neighbourMargin)
+        return -1;
+    if (at != points.begin() && std::abs (x - std::prev (at)->x) <= neighbourMargin)
+        return -1;
+
+    const auto index = (int) std::distance (points.begin(), at);
+    points.insert (at, { x, std::clamp (y, getMinValue(), getMaxValue()) });
+    return index;
+}
+
+bool Curve::movePoint (int index, double x, double y)
+{
+    constexpr double gap = 0.000101;
+
+    if (index < 0 || index >= (int) points.size() || ! std::isfinite (x) || ! std::isfinite (y))
+        return false;
+
+    auto& p = points[(size_t) index];
+    const auto last = (int) points.size() - 1;
+
+    if (index == 0)
+        p.x = 0.0;
+    else if (index == last)
+        p.x = 1.0;
+    else
+    {
+        const auto lo = points[(size_t) index - 1].x + gap;
+        const auto hi = points[(size_t) index + 1].x - gap;
+        if (lo <= hi)
+            p.x = std::clamp (x, lo, hi);
+    }
+
+    p.y = std::clamp (y, getMinValue(), getMaxValue());
+    return true;
+}
+
+bool Curve::removePoint (int index)
+{
+    if (index <= 0 || index >= (int) points.size() - 1)
+        return false;
+
+    points.erase (points.begin() + index);
+    return true;
 }
 
 std::array<Curve, 3> makeDefaultCurves()

@@ -60,6 +60,18 @@ struct Curve
 
     static double neutralValueFor (std::int32_t curveType) noexcept;
 
+    // Point edits that keep the stored invariants. insertPoint returns the new point's index,
+    // or -1 when the curve is full, x or y is not finite, x is not clear of 0 and 1, the curve
+    // has no points, or x lies within 0.0002 of a neighbour. y is clamped to the curve's range.
+    int insertPoint (double x, double y);
+
+    // End points keep x = 0 and 1; an inner point's x stays 0.000101 clear of its neighbours
+    // (unchanged when there is no room). False for a bad index or a non-finite x or y.
+    bool movePoint (int index, double x, double y);
+
+    // Removes an inner point; the end points are never removed.
+    bool removePoint (int index);
+
     bool operator== (const Curve& other) const noexcept
     {
         return type == other.type && shape == other.shape && liveRange == other.liveRange && points == other.points;
