@@ -367,3 +367,28 @@ TEST_F (CurveGraph, ExactValueDialogAppliesOnApplyAndNeverOutlivesTheEditor)
     EXPECT_TRUE (takeLog().empty());
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
+
+TEST_F (CurveGraph, RightPressOpensThePointMenuAndALateResultIsHarmless)
+{
+    if (! prepareDesktopForTests())
+        GTEST_SKIP() << "the menu is a desktop window: run under xvfb-run";
+
+    setActivePoints ({ { 0.0, 1.0 }, { 0.5, 1.5 }, { 1.0, 1.0 } });
+    pressedAt = at (0.5, 1.5);
+    graph().mouseDown (event (pressedAt, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    EXPECT_EQ (graph().getSelectedPoint(), 1);
+    EXPECT_FALSE (graph().isDragging());
+
+    // Dismissed: nothing happens.
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    deliverPostedMessages();
+    EXPECT_EQ (active().points.size(), 3u);
+
+    // Open when the editor goes: the menu's result finds no graph and does nothing.
+    graph().mouseDown (event (pressedAt, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    editor.reset();
+    juce::PopupMenu::dismissAllActiveMenus();
+    deliverPostedMessages();
+    EXPECT_EQ (curves.curves[0].points.size(), 3u);
+    EXPECT_TRUE (takeLog().empty());
+}
