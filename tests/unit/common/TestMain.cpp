@@ -1,3 +1,6 @@
+#include "RecordingSystemServices.h"
+#include "WindowManagerAtoms.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -5,6 +8,10 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    createWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
+    // No test ever reaches the real clipboard, browser or mail program, even one that forgets to
+    // install its own recorder.
+    RecordingSystemServices noLaunching;
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,284 @@
+#include "platform/SharedFile.h"
+
+#ifdef _WIN32
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
+#else
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/file.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+#ifdef _WIN32
+//==============================================================================
+namespace
+{
+bool isReparsePointOrFolder (HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (! GetFileInformationByHandle (file, &info))
+        return true;
+    return (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0;
+}
+}
+
+SharedFile::LockHandle::~LockHandle() { close(); }
+
+SharedFile::LockHandle::LockHandle (LockHandle&& other) noexcept : handle (other.handle)
+{
+    other.handle = nullptr;
+}
+
+SharedFile::LockHandle& SharedFile::LockHandle::operator= (LockHandle&& other) noexcept
+{
+    if (this != &other)
+    {
+        close();
+        handle = other.handle;
+        other.handle = nullptr;
+    }
+    return *this;
+}
+
+bool SharedFile::LockHandle::isValid() const noexcept { return handle != nullptr; }
+
+void SharedFile::LockHandle::close() noexcept
+{
+    if (handle != nullptr)
+        CloseHandle ((HANDLE) handle);
+    handle = nullptr;
+}
+
+SharedFile::LockHandle SharedFile::acquireLockFile (const juce::File& file)
+{
+    LockHandle lock;
+    const auto h = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return lock;
+
+    OVERLAPPED at {};
+    if (isReparsePointOrFolder (h)
+        || ! LockFileEx (h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+    {
+        CloseHandle (h);
+        return lock;
+    }
+    lock.handle = h;
+    return lock;
+}
+
+SharedFile::ReadResult SharedFile::readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& contents)
+{
+    contents.reset();
+    const auto path = file.getFullPathName();
+    const auto attributes = GetFileAttributesW (path.toWideCharPointer());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        const auto error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::missing : ReadResult::refused;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return ReadResult::refused;
+
+    const auto h = CreateFileW (path.toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return ReadResult::refused;
+
+    auto result = ReadResult::refused;
+    if (! isReparsePointOrFolder (h))
+    {
+        juce::MemoryBlock buffer (maxBytes + 1);
+        size_t total = 0;
+        DWORD got = 0;
+        bool ok = true;
+        while (total <= maxBytes)
+        {
+            if (! ReadFile (h, static_cast<char*> (buffer.getData()) + total, (DWORD) (maxBytes + 1 - total), &got, nullptr))
+            {
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            total += got;
+        }
+        if (ok && total <= maxBytes)
+        {
+            contents.append (buffer.getData(), total);
+            result = ReadResult::read;
+        }
+    }
+    CloseHandle (h);
+    return result;
+}
+
+bool SharedFile::isReadOnly (const juce::File& file)
+{
+    const auto attributes = GetFileAttributesW (file.getFullPathName().toWideCharPointer());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+        && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool SharedFile::replaceFile (const juce::File& temporary, const juce::File& target)
+{
+    return MoveFileExW (temporary.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+#else
+//==============================================================================
+namespace
+{
+int openWithoutFollowing (const juce::File& file, int flags)
+{
+    int fd;
+    do
+        fd = ::open (file.getFullPathName().toRawUTF8(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool isRegularFile (int fd)
+{
+    struct stat info {};
+    return ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+}
+
+bool syncPath (const juce::File& path, int flags)
+{
+    const int fd = ::open (path.getFullPathName().toRawUTF8(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Some file systems cannot sync a folder; there is nothing more to wait for on them.
+    const bool synced = ::fsync (fd) == 0 || errno == EINVAL;
+    ::close (fd);
+    return synced;
+}
+
+bool lockFirstByte (int fd)
+{
+   #ifdef F_OFD_SETLK
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = 0;
+    region.l_len = 1;
+    return ::fcntl (fd, F_OFD_SETLK, &region) == 0;
+   #else
+    return ::flock (fd, LOCK_EX | LOCK_NB) == 0;
+   #endif
+}
+}
+
+SharedFile::LockHandle::~LockHandle() { close(); }
+
+SharedFile::LockHandle::LockHandle (LockHandle&& other) noexcept : descriptor (other.descriptor)
+{
+    other.descriptor = -1;
+}
+
+SharedFile::LockHandle& SharedFile::LockHandle::operator= (LockHandle&& other) noexcept
+{
+    if (this != &other)
+    {
+        close();
+        descriptor = other.descriptor;
+        other.descriptor = -1;
+    }
+    return *this;
+}
+
+bool SharedFile::LockHandle::isValid() const noexcept { return descriptor >= 0; }
+
+void SharedFile::LockHandle::close() noexcept
+{
+    if (descriptor >= 0)
+        ::close (descriptor);
+    descriptor = -1;
+}
+
+SharedFile::LockHandle SharedFile::acquireLockFile (const juce::File& file)
+{
+    LockHandle lock;
+    const int fd = openWithoutFollowing (file, O_RDWR | O_CREAT);
+    if (fd < 0)
+        return lock;
+
+    if (! isRegularFile (fd) || ! lockFirstByte (fd))
+    {
+        ::close (fd);
+        return lock;
+    }
+    lock.descriptor = fd;
+    return lock;
+}
+
+SharedFile::ReadResult SharedFile::readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& contents)
+{
+    contents.reset();
+    const int fd = openWithoutFollowing (file, O_RDONLY);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::missing : ReadResult::refused;
+
+    auto result = ReadResult::refused;
+    if (isRegularFile (fd))
+    {
+        // One byte more than allowed tells an oversized file from one that fits exactly.
+        juce::MemoryBlock buffer (maxBytes + 1);
+        size_t total = 0;
+        bool ok = true;
+        while (total <= maxBytes)
+        {
+            const auto got = ::read (fd, static_cast<char*> (buffer.getData()) + total, maxBytes + 1 - total);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            total += (size_t) got;
+        }
+        if (ok && total <= maxBytes)
+        {
+            contents.append (buffer.getData(), total);
+            result = ReadResult::read;
+        }
+    }
+    ::close (fd);
+    return result;
+}
+
+bool SharedFile::isReadOnly (const juce::File& file)
+{
+    struct stat info {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+    // The write bits decide even for an administrator, as the read-only attribute does on Windows.
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+        || ::access (file.getFullPathName().toRawUTF8(), W_OK) != 0;
+}
+
+bool SharedFile::replaceFile (const juce::File& temporary, const juce::File& target)
+{
+    if (isReadOnly (target))
+        return false;
+    if (! syncPath (temporary, O_RDONLY | O_NOFOLLOW))
+        return false;
+    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return false;
+    return syncPath (target.getParentDirectory(), O_RDONLY | O_DIRECTORY);
+}
+#endif
