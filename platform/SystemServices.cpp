@@ -4,6 +4,16 @@
 
 namespace
 {
+// On Linux the framework hands the address to "/bin/sh -c" inside double quotes, where these
+// characters would still be interpreted; no well-formed, encoded address contains them.
+bool isSafeToLaunch (const juce::String& address)
+{
+    for (auto c : address)
+        if (c < 0x20 || c == 0x7f || c == '"' || c == '`' || c == '$' || c == '\\')
+            return false;
+    return address.isNotEmpty();
+}
+
 class FrameworkSystemServices final : public SystemServices
 {
 public:
@@ -14,12 +24,12 @@ public:
 
     bool openWebPage (const juce::String& address) override
     {
-        return juce::URL (address).launchInDefaultBrowser();
+        return isSafeToLaunch (address) && juce::URL (address).launchInDefaultBrowser();
     }
 
     bool openMailLink (const juce::String& link) override
     {
-        if (! link.startsWithIgnoreCase ("mailto:"))
+        if (! link.startsWithIgnoreCase ("mailto:") || ! isSafeToLaunch (link))
             return false;
         // Parsing would re-encode the query the caller has already encoded.
         return juce::URL::createWithoutParsing (link).launchInDefaultBrowser();

@@ -12,7 +12,8 @@ public:
 
     virtual void copyTextToClipboard (const juce::String& text) = 0;
 
-    // Opens a web page in the default browser; false when the browser could not be started.
+    // Opens a web page in the default browser; false when the browser could not be started or the
+    // address holds characters that no encoded address has (quotes, "$", "`", "\\", controls).
     virtual bool openWebPage (const juce::String& address) = 0;
 
     // Hands a "mailto:" link, taken as it stands, to the user's mail program; false when it could

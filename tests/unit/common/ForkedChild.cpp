@@ -1,3 +1,6 @@
+// POSIX only: files, processes and the environment as Linux and macOS have them.
+#ifndef _WIN32
+
 #include "ForkedChild.h"
 
 #include <cerrno>
@@ -69,3 +72,5 @@ void ForkedChild::release()
     while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
     pid = -1;
 }
+
+#endif

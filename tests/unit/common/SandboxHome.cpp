@@ -1,3 +1,6 @@
+// POSIX only: files, processes and the environment as Linux and macOS have them.
+#ifndef _WIN32
+
 #include "SandboxHome.h"
 
 #include <cstdlib>
@@ -44,3 +47,5 @@ SandboxHome::~SandboxHome()
     }
     root.deleteRecursively();
 }
+
+#endif

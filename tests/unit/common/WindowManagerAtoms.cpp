@@ -1,11 +1,14 @@
 #include "WindowManagerAtoms.h"
 
-#include <cstdlib>
-#include <dlfcn.h>
-#include <initializer_list>
+#if defined (__linux__)
+ #include <cstdlib>
+ #include <dlfcn.h>
+ #include <initializer_list>
+#endif
 
 void createWindowManagerAtoms()
 {
+#if defined (__linux__)
     if (std::getenv ("DISPLAY") == nullptr)
         return;
 
@@ -29,4 +32,5 @@ void createWindowManagerAtoms()
                               "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
                               "_NET_WM_STATE_HIDDEN" })
         internAtom (display, name, 0);
+#endif
 }

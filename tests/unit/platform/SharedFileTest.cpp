@@ -1,3 +1,6 @@
+// POSIX only: files, processes and the environment as Linux and macOS have them.
+#ifndef _WIN32
+
 #include "platform/SharedFile.h"
 
 #include "../common/ForkedChild.h"
@@ -152,3 +155,5 @@ TEST_F (SharedFileTest, ReplaceMovesTheNewFileInAndRefusesAReadOnlyTarget)
     EXPECT_FALSE (SharedFile::replaceFile (child ("missing.txt"), target));
     EXPECT_EQ (target.loadFileAsString(), "new");
 }
+
+#endif

@@ -1,3 +1,6 @@
+// POSIX only: files, processes and the environment as Linux and macOS have them.
+#ifndef _WIN32
+
 #include "release/MakerDataFolder.h"
 
 #include "../common/SandboxHome.h"
@@ -49,3 +52,5 @@ TEST (MakerDataFolder, FollowsTheFrameworksApplicationDataFolder)
                juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("TREMWICK/Shared"));
     EXPECT_EQ (getMakerDataFolder ("Shared", {}), custom.getChildFile ("TREMWICK/Shared"));
 }
+
+#endif

@@ -1,3 +1,6 @@
+// POSIX only: files, processes and the environment as Linux and macOS have them.
+#ifndef _WIN32
+
 #include "release/Reminder.h"
 #include "release/SupportState.h"
 
@@ -307,3 +310,5 @@ TEST_F (ReminderOnScreen, DontShowAgainThatCannotBeSavedKeepsTheCardUp)
     later.show();
     EXPECT_FALSE (later.reminder.isVisible());
 }
+
+#endif

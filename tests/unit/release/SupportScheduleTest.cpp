@@ -1,3 +1,6 @@
+// POSIX only: files, processes and the environment as Linux and macOS have them.
+#ifndef _WIN32
+
 #include "platform/SharedFile.h"
 #include "release/SupportState.h"
 #include "release/SupportStateStore.h"
@@ -193,3 +196,5 @@ TEST_F (SupportScheduleTest, AnotherProcessCannotShowTheCardWhileOneIsShown)
         EXPECT_EQ (rawState(), nowShown);
     }
 }
+
+#endif

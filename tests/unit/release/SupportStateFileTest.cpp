@@ -1,3 +1,6 @@
+// POSIX only: files, processes and the environment as Linux and macOS have them.
+#ifndef _WIN32
+
 #include "release/SupportState.h"
 #include "release/SupportStateStore.h"
 
@@ -238,3 +241,5 @@ TEST_F (SupportStateFileTest, CrashBetweenWriteAndMoveKeepsTheOldFile)
     ASSERT_TRUE (tremwick::release::readState (folder, read = {}));
     EXPECT_EQ (read, next);
 }
+
+#endif
