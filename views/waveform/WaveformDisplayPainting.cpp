@@ -1,6 +1,7 @@
 // Painting of the waveform display.
 #include "views/waveform/WaveformDisplay.h"
 
+#include "editor/standins/Fonts.h"
 #include "views/waveform/WaveformPeaks.h"
 
 #include <algorithm>
@@ -27,7 +28,14 @@ constexpr int mutedLabelMinWidth = 42;
 
 juce::Font uiFont (float height, bool bold)
 {
-    return juce::Font ("Segoe UI", height, bold ? juce::Font::bold : juce::Font::plain);
+    static const auto face = resolveFontFace ("Segoe UI");
+    return juce::Font (face, height, bold ? juce::Font::bold : juce::Font::plain);
+}
+
+// Thin lines sit on whole pixel columns so that they stay crisp.
+int pixelColumn (double x)
+{
+    return (int) std::floor (std::clamp (x, -1.0e6, 1.0e6));
 }
 
 juce::String secondsText (const char* label, double seconds)
@@ -199,7 +207,7 @@ void WaveformDisplay::paintRange (juce::Graphics& g, juce::Rectangle<int> area)
 
         const double k = std::clamp (t, 1.0, std::max ((double) width - 1.0, 1.0));
         g.setColour (accent);
-        g.fillRect ((float) k - 1.0f, top, 2.0f, h);
+        g.fillRect ((float) pixelColumn (k) - 1.0f, top, 2.0f, h);
 
         const bool boxLeftOfLine = isIn ? narrow : ! narrow;
         const double boxX = std::clamp (boxLeftOfLine ? k - handleWidth : k, 0.0, (double) std::max (width - handleWidth, 0));
@@ -311,17 +319,17 @@ void WaveformDisplay::paintMarkers (juce::Graphics& g, juce::Rectangle<int> area
 
             const double fraction = (double) position / (double) total;
             const bool inRange = fraction >= rangeStart && fraction < rangeEnd;
-            const auto x = (float) xOfSample (position);
+            const auto x = pixelColumn (xOfSample (position));
 
             g.setColour (accent.withAlpha (inRange ? 0.67f : 0.35f));
             if (spacing == 15)
             {
-                g.fillRect (x - 0.5f, top + 1.0f, 1.0f, 8.0f);
+                g.drawVerticalLine (x, top + 1.0f, top + 9.0f);
             }
             else
             {
-                g.fillRect (x - 0.5f, top + 1.0f, 1.0f, bottom - top - 2.0f);
-                g.fillEllipse (x - 2.0f, top + 4.0f, 4.0f, 4.0f);
+                g.drawVerticalLine (x, top + 1.0f, bottom - 1.0f);
+                g.fillEllipse ((float) x - 1.5f, top + 4.0f, 4.0f, 4.0f);
             }
             break;
         }
@@ -330,7 +338,7 @@ void WaveformDisplay::paintMarkers (juce::Graphics& g, juce::Rectangle<int> area
     if (dragging)
     {
         g.setColour (accent);
-        g.fillRect ((float) xOfSample (snappedMarkerTarget) - 0.5f, top, 1.0f, bottom - top);
+        g.drawVerticalLine (pixelColumn (xOfSample (snappedMarkerTarget)), top, bottom);
     }
 }
 
@@ -356,11 +364,12 @@ void WaveformDisplay::paintPattern (juce::Graphics& g)
 
 void WaveformDisplay::paintPlayhead (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    const auto x = (float) xOfFraction (playheadPosition);
+    const auto column = pixelColumn (xOfFraction (playheadPosition));
+    const auto x = (float) column + 0.5f;
     const auto top = (float) area.getY();
 
     g.setColour (text.withAlpha (0.8f));
-    g.fillRect (x - 1.5f, top, 3.0f, (float) area.getHeight());
+    g.fillRect ((float) column - 1.0f, top, 3.0f, (float) area.getHeight());
 
     juce::Path triangle;
     triangle.addTriangle (x - 4.0f, top, x + 4.0f, top, x, top + 8.0f);
