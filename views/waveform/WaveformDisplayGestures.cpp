@@ -452,7 +452,8 @@ void WaveformDisplay::startDragOut()
     dragOutThisPress = true;
     dragOutRunning = true;
 
-    const juce::File file (getDragFile ? getDragFile() : dragFile.getFullPathName());
+    const auto path = getDragFile ? getDragFile() : dragFile.getFullPathName();
+    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     if (! isUsableDragFile (file))
     {
         dragOutRunning = false;

@@ -470,8 +470,14 @@ TEST_F (TakeGestures, DragOutStartsAfterTenPixelsOncePerPressAndNotWhileOneRuns)
     mouse.dragAcross (100, 150, 100);
     EXPECT_EQ (performer.drags, 4);
 
-    // The completion of a drag that outlives its view does nothing.
+    // Neither is a path that is not absolute.
     ASSERT_TRUE (temp.getFile().replaceWithData (juce::MemoryBlock (100, true).getData(), 100));
+    view->getDragFile = [&] { return temp.getFile().getFileName(); };
+    mouse.dragAcross (100, 150, 100);
+    EXPECT_EQ (performer.drags, 4);
+    view->getDragFile = nullptr;   // then the last file dragged is used again
+
+    // The completion of a drag that outlives its view does nothing.
     mouse.dragAcross (100, 150, 100);
     EXPECT_EQ (performer.drags, 5);
     view.reset();
