@@ -249,3 +249,31 @@ TEST (WaveformDisplayModel, TooltipAndCursorFollowTheEmptyState)
     take.setBuffer (&audio, 100.0);
     EXPECT_EQ (take.getTooltip(), "set by the window");
 }
+
+TEST (WaveformDisplayModel, ScrollingWhileZoomedRepaintsOnlyTheView)
+{
+    SourceView s (100000);
+    s.view.setRange (0.2, 0.3);
+    juce::Component window;
+    window.setBounds (0, 0, 1080, 870);
+    window.setVisible (true);
+    window.addAndMakeVisible (s.view);
+    s.view.setTopLeftPosition (40, 300);
+
+    std::vector<juce::Rectangle<int>> areas;
+    int whole = 0;
+    window.setCachedComponentImage (new RepaintRecorder (areas, whole));
+    areas.clear();
+    MouseDriver (s.view).enter (500, 100);
+    areas.clear();
+    whole = 0;
+
+    const double scroll = s.view.getScroll();
+    ASSERT_TRUE (s.view.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_GT (s.view.getScroll(), scroll);
+    EXPECT_EQ (areas, std::vector<juce::Rectangle<int>> { s.view.getBounds() });
+    EXPECT_EQ (whole, 0);
+    EXPECT_TRUE (s.view.isOpaque());   // so the window behind it is not painted again
+    window.setCachedComponentImage (nullptr);
+    window.removeChildComponent (&s.view);
+}
