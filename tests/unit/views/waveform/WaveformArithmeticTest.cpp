@@ -42,27 +42,30 @@ TEST (WaveformPeaks, EachPeakIsTheLoudestMagnitudeOfItsBlockOverAllChannels)
     EXPECT_EQ (buildPeakCache (buffer, 4), (std::vector<float> { 0.0f, 0.0f, 0.0f }));
 }
 
-TEST (WaveformPeaks, ManyWorkersGiveTheSameCacheAsOne)
+TEST (WaveformPeaks, ASourceSplitAcrossWorkersGivesEveryBlockItsOwnPeak)
 {
-    // Long enough to be split across threads; a spike in the last sample of each share boundary.
+    // Long enough to be shared among threads; each block's loudest sample sits somewhere else.
     const int samples = 5 * 1000 * 1000 + 3;
     juce::AudioBuffer<float> buffer (2, samples);
     for (int i = 0; i < samples; ++i)
     {
-        buffer.setSample (0, i, (float) ((i * 7919) % 1000) / 2000.0f);
-        buffer.setSample (1, i, -(float) ((i * 104729) % 1000) / 1500.0f);
+        buffer.setSample (0, i, (float) (((std::int64_t) i * 7919) % 1000) / 2000.0f);
+        buffer.setSample (1, i, -(float) (((std::int64_t) i * 104729) % 1000) / 1500.0f);
     }
 
     const int perPeak = samplesPerPeakFor (samples);
     const auto peaks = buildPeakCache (buffer, perPeak);
     ASSERT_EQ ((std::int64_t) peaks.size(), peakCountFor (samples, perPeak));
 
-    for (std::int64_t p = 0; p < (std::int64_t) peaks.size(); p += 997)
+    int wrong = 0;
+    for (size_t p = 0; p < peaks.size(); ++p)
     {
-        const auto first = p * perPeak;
-        EXPECT_EQ (peaks[(size_t) p], largestMagnitude (buffer, { first, std::min<std::int64_t> (first + perPeak, samples) })) << p;
+        float expected = 0.0f;
+        for (int i = (int) p * perPeak; i < std::min (samples, (int) (p + 1) * perPeak); ++i)
+            expected = std::max ({ expected, std::abs (buffer.getSample (0, i)), std::abs (buffer.getSample (1, i)) });
+        wrong += peaks[p] == expected ? 0 : 1;
     }
-    EXPECT_EQ (peaks.back(), largestMagnitude (buffer, { (std::int64_t) (peaks.size() - 1) * perPeak, samples }));
+    EXPECT_EQ (wrong, 0);
 }
 
 // Spans of a full cache at widths where i * P overflows 32 bits.
