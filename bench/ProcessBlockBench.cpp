@@ -41,7 +41,7 @@ void BM_ProcessBlockTakePlaying (benchmark::State& state)
     processor.prepareToPlay (rate, blockSize);
     if (! processor.installRenderedWav (fourBarWav (44100.0), 120.0)) // converted to the device rate
         state.SkipWithError ("install failed");
-    processor.mainPlayer.previewPlaying = ! followHost;
+    processor.setPreviewPlaying (! followHost);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -43,7 +43,7 @@ MidiPerformance::~MidiPerformance()
 }
 
 //==============================================================================
-bool MidiPerformance::pushPadEvent (const PadEvent& event) noexcept
+bool PerformanceControls::pushPadEvent (const PadEvent& event) noexcept
 {
     if (quimber::pushToFifo (padQueue, padQueueEvents, event))
         return true;

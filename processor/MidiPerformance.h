@@ -33,10 +33,55 @@ enum class PerformanceStatus : int
     otherChannel = 6  // the note came on another channel than performanceChannel
 };
 
-// Plays takes, variations and single slices from incoming MIDI notes on the audio thread.
+// The control block the window and its MIDI map share with the audio thread: the settings they
+// write, what the engine reports back after each block, and the producer side of the pad queue.
+// Every field is an atomic; nothing here locks or allocates.
+class PerformanceControls
+{
+public:
+    static constexpr int padQueueSlots = 64;
+
+    // Written by the window, read by the audio thread.
+    std::atomic<int> performanceBase { 60 };
+    std::atomic<int> performanceChannel { 0 };
+    std::atomic<int> performancePage { 0 };
+    std::atomic<bool> sliceGate { false };
+    std::atomic<bool> stopRequested { false };
+    std::atomic<bool> flushPadQueue { false };
+
+    // Written by the audio thread, read by the window.
+    std::atomic<int> lastNote { -1 };
+    std::atomic<int> lastChannel { 0 };
+    std::atomic<int> lastVelocity { 0 };
+    std::atomic<int> statusCode { 0 };
+    std::atomic<int> activeVoices { 0 };
+    std::atomic<int64_t> noteOnCount { 0 };
+    std::atomic<double> position { -1.0 };
+
+    // Producer side of the pad queue (one producer: the MIDI map): writes the event when there is
+    // room; when the queue is full it asks the audio thread to drop the queue and stop every voice
+    // instead, and returns false.
+    bool pushPadEvent (const PadEvent& event) noexcept;
+
+    // Pad events written and not yet consumed by the audio thread.
+    int getQueuedPadEvents() const noexcept { return padQueue.getNumReady(); }
+
+protected:
+    PerformanceControls() = default;
+    ~PerformanceControls() = default;
+
+    juce::AbstractFifo padQueue { padQueueSlots };
+    std::array<PadEvent, padQueueSlots> padQueueEvents {};
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (PerformanceControls)
+};
+
+// Plays takes, variations and single slices from incoming MIDI notes (and the pad queue of its
+// control block) on the audio thread.
 // Voice 0 plays loops, voices 1..8 play slices. Asset sets arrive by atomic exchange and go back
 // through a lock-free queue; the audio thread never locks, allocates or frees.
-class MidiPerformance
+class MidiPerformance : public PerformanceControls
 {
 public:
     // One playable take at one rate; never changed once built (see PerformanceAssets.cpp).
@@ -61,35 +106,12 @@ public:
     };
 
     static constexpr int voiceCount = 9;
-    static constexpr int padQueueSlots = 64;
     static constexpr int returnedSlots = 32;
 
     MidiPerformance();
     ~MidiPerformance();
 
-    // Control block shared with the editor and the MIDI map.
-    std::atomic<int> performanceBase { 60 };
-    std::atomic<int> performanceChannel { 0 };
-    std::atomic<int> performancePage { 0 };
-    std::atomic<bool> sliceGate { false };
-    std::atomic<bool> stopRequested { false };
-    std::atomic<int> lastNote { -1 };
-    std::atomic<int> lastChannel { 0 };
-    std::atomic<int> lastVelocity { 0 };
-    std::atomic<int> statusCode { 0 };
-    std::atomic<int> activeVoices { 0 };
-    std::atomic<int64_t> noteOnCount { 0 };
-    std::atomic<double> position { -1.0 };
     bool triggeredThisBlock = false; // audio thread only
-
-    // Pad queue: one producer (the MIDI map, through pushPadEvent), the audio thread consumes.
-    juce::AbstractFifo padQueue { padQueueSlots };
-    std::array<PadEvent, padQueueSlots> padQueueEvents {};
-    std::atomic<bool> flushPadQueue { false };
-
-    // Producer side of the pad queue: writes the event when there is room; when the queue is full it
-    // asks the audio thread to drop the queue and stop every voice instead, and returns false.
-    bool pushPadEvent (const PadEvent& event) noexcept;
 
     // Called while the audio thread is stopped (prepareToPlay): device rate, 2 ms fades, a gain ramp of
     // floor(rate x 0.005) samples with the gain at its target, and every voice cleared.

@@ -16,12 +16,17 @@
 
 class RemixAudioProcessor;
 
+// The plug-in instance: plays the current take, auditions and MIDI performances, keeps the host
+// state chunk and regenerates headlessly while no window is open. Its state is private; the window
+// and the host reach it through the operations below, grouped by who uses them.
 class QuimberAudioProcessor : public juce::AudioProcessor
 {
 public:
     QuimberAudioProcessor();
     ~QuimberAudioProcessor() override;
 
+    //==============================================================================================
+    // The framework's plug-in interface (host threads).
     const juce::String getName() const override { return "Ostrel"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
@@ -41,41 +46,102 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    //==============================================================================================
+    // The window: attach and detach, and the UI state document (message thread).
+
+    // Attaches the main component (null detaches). The old one is first brought to rest through its
+    // EditorLink (curve drag reverted, live render finished, state captured).
+    void setMainComponent (juce::Component* component);
+    // Asks the attached window for its UI document, unless a restored one still waits for it.
+    void captureEditorState();
+    // Moves a queued UI document (restore, or the stored one on attach) into out; false when none waits.
+    bool takePendingEditorState (juce::MemoryBlock& out);
+    // A copy of the stored UI document.
+    juce::MemoryBlock getMainComponentState() const;
+
+    //==============================================================================================
+    // Host parameters "bpm", "gain", "pattern" and "remixTrigger" (message thread).
+
+    // Writes "bpm", "gain" or "pattern" as one host gesture; any other id or a non-finite value is ignored.
+    void setParameterFromEditor (const juce::String& id, float value);
+    // The parameter's current plain value ("remixTrigger": 0 or 1); 0 for any other id.
+    float getParameterValue (const juce::String& id) const;
+    // True once for each rise of "Remix Trigger" seen by the audio thread; consumes the request.
+    bool takeRegenerateRequest() noexcept;
+
+    //==============================================================================================
+    // Transport: the host as the audio thread last saw it, and the flags the window writes.
+    // Single atomic loads and stores; the audio thread reads the flags once per block.
+
+    double getHostBpm() const noexcept;       // the last valid host tempo (120 before any)
+    bool isHostBpmValid() const noexcept;     // the host gave a usable tempo in the last block
+    bool isHostPlaying() const noexcept;
+
+    void setHostSync (bool on) noexcept;      // follow the host's musical position
+    bool isHostSync() const noexcept;
+    void setMidiEnabled (bool on) noexcept;   // MIDI Trigger flag alone (the window writes it every tick)
+    bool isMidiEnabled() const noexcept;
+    void setPreviewPlaying (bool on) noexcept; // PLAY: the take plays free-running
+    bool isPreviewPlaying() const noexcept;
+    void setDawMode (bool on) noexcept;       // silent: ignore the host transport and MIDI Trigger
+    bool isDawMode() const noexcept;
+    void setAutoDawHandoff (bool on) noexcept; // DAW Mode by itself after an export or a drag
+    bool isAutoDawHandoff() const noexcept;
+
+    // Arming or disarming MIDI Trigger by the user: stops the audition, PLAY and every voice;
+    // armed: DAW Mode off, then MIDI on; disarmed: MIDI off, then DAW Mode on.
+    void switchMidiTrigger (bool armed) noexcept;
+    // After an export or the start of a drag to the host: stops the audition; with automatic
+    // hand-off on, also DAW Mode on, MIDI Trigger off, every voice and PLAY stopped. True when it did.
+    bool handOffToDaw() noexcept;
+
+    bool hasTake() const noexcept;                 // the main player has a loop
+    double getPlayheadPosition() const noexcept;   // fraction 0..1 of the take's loop, -1 while silent
+
+    //==============================================================================================
+    // Audition of a source selection (message thread).
+
+    // Loops audio (at sampleRate, converted to the device rate) for source 0 or 1: PLAY off, DAW Mode on,
+    // then the audition starts. False, with nothing changed, when the audio cannot be loaded.
+    bool startAudition (int source, const juce::AudioBuffer<float>& audio, double sampleRate);
+    void stopAudition() noexcept;
+    int getAuditionSource() const noexcept;              // -1 while none is auditioned
+    double getAuditionPlayheadPosition() const noexcept; // fraction 0..1 of the audition loop, -1 while silent
+
+    //==============================================================================================
+    // MIDI performance.
+
+    // The engine's control block (base note, channel, page, Slice Gate, stop, status, pad queue).
+    quimber::PerformanceControls& getPerformanceControls() noexcept;
+    // Hands a new asset set to the engine (any thread but the audio thread).
+    void installPerformanceAssets (const quimber::MidiPerformance::AssetSet& set);
+    // Frees asset sets the audio thread handed back; the one road to the engine's returned queue.
+    void freeReturnedPerformanceSets();
+    // A copy of the asset set last installed.
+    quimber::MidiPerformance::AssetSet getAssetSet() const;
+
+    //==============================================================================================
+    // The current take (any thread but the audio thread).
+
     // Decodes a rendered WAV, converts it to the device rate and installs it into the main player.
-    // Any thread but the audio thread. False, with nothing changed, when the WAV or tempo is refused.
+    // False, with nothing changed, when the WAV or tempo is refused.
     bool installRenderedWav (const juce::MemoryBlock& wav, double bpm);
-
-    // The same, but only while the current render is still the one of the given revision: a
-    // copy taken earlier must not replace a take installed since (restore, regeneration).
-    bool installRenderedWavAtRevision (const juce::MemoryBlock& wav, double bpm, uint64_t expectedRevision);
-
+    // A live re-render at the device rate: continues at the same place with a short crossfade.
+    void installLiveRender (const juce::MemoryBlock& wav, std::unique_ptr<PlayerBuffer> buffer);
+    juce::MemoryBlock getRenderWav() const;
+    double getRenderBpm() const;
     // Advanced whenever the current render changes (install, live render, restore).
     uint64_t getRenderRevision() const;
 
-    // Editor coupling (message thread unless noted).
-    void setMainComponent (juce::Component* component);
-    void captureEditorState();
-    bool takePendingEditorState (juce::MemoryBlock& out);
-    void setParameterFromEditor (const juce::String& id, float value);
-    void installPerformanceAssets (const quimber::MidiPerformance::AssetSet& set);
-    void installLiveRender (const juce::MemoryBlock& wav, std::unique_ptr<PlayerBuffer> buffer);
-    // Frees asset sets the audio thread handed back; the one road to the engine's returned queue.
-    void freeReturnedPerformanceSets();
-
-    // Temporary files deleted with the processor; only files inside the temporary folder "Ostrel" qualify.
+    //==============================================================================================
+    // Temporary files, deleted with the processor; only files inside the temporary folder "Ostrel" qualify.
     void registerTemporaryFile (const juce::File& file);
     void unregisterTemporaryFile (const juce::File& file);
     std::vector<juce::File> getTemporaryFiles();
     static juce::File temporaryFolder();
 
-    // Headless regeneration from the stored UI state (no editor attached).
-    void refreshAutoRegenerate();
-    bool regenerateHeadless();
-    void rebuildPerformanceAssets (const juce::MemoryBlock& document);
-
-    // Copies for the editor and tests, taken under stateLock.
-    juce::MemoryBlock getMainComponentState() const;
-    quimber::MidiPerformance::AssetSet getAssetSet() const;
+    //==============================================================================================
+    // The stored UI document: limits and the two helpers that save and restore share.
 
     // Largest stored blocks a state chunk may carry (decoding limits on restore, kept on save).
     static constexpr std::size_t maxUiStateBytes = 268435456;
@@ -89,6 +155,23 @@ public:
     // The UI document as saved: when it is larger than limit, whole takes are shed (the copy of
     // the last render, then V4..V1, then the current take), each logged, so that restore accepts it.
     static juce::MemoryBlock fitUiStateForSave (const juce::MemoryBlock& document, std::size_t limit = maxUiStateBytes);
+
+private:
+    friend struct ProcessorTestAccess; // tests only (tests/unit/common/ProcessorTestAccess.h)
+
+    // The same install, but only while the current render is still the one of the given revision:
+    // a copy taken earlier must not replace a take installed since (restore, regeneration).
+    bool installRenderedWavAtRevision (const juce::MemoryBlock& wav, double bpm, uint64_t expectedRevision);
+    bool installRendered (const juce::MemoryBlock& wav, double bpm, const uint64_t* expectedRevision);
+
+    // Headless regeneration from the stored UI state (no editor attached).
+    void refreshAutoRegenerate();
+    bool regenerateHeadless();
+    void rebuildPerformanceAssets (const juce::MemoryBlock& document);
+    void runAutoRegenerate();
+
+    EditorLink* attachedLink() const;
+    juce::MemoryBlock recoverLegacyRender (const juce::XmlElement& document) const;
 
     TakePlayer mainPlayer;
     TakePlayer auditionPlayer;
@@ -113,17 +196,8 @@ public:
     std::atomic<bool> resetChangeBaseline { true };
     std::atomic<uint64_t> stateGeneration { 0 };
 
+    // Recursive: state blocks, the asset set and every install from outside the audio thread.
     juce::CriticalSection stateLock;
-
-    // Copies of the current take, guarded by stateLock.
-    juce::MemoryBlock getRenderWav() const;
-    double getRenderBpm() const;
-
-private:
-    bool installRendered (const juce::MemoryBlock& wav, double bpm, const uint64_t* expectedRevision);
-    void runAutoRegenerate();
-    EditorLink* attachedLink() const;
-    juce::MemoryBlock recoverLegacyRender (const juce::XmlElement& document) const;
 
     bool lastTriggerHigh = false;
     int baselinePattern = 0;

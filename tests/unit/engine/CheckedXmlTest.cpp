@@ -102,6 +102,6 @@ TEST (CheckedXml, FuzzFoundChunksAreRefused)
         QuimberAudioProcessor p;
         p.setParameterFromEditor ("bpm", 90.0f);
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-        EXPECT_FLOAT_EQ (p.bpmParameter->get(), 90.0f) << name;
+        EXPECT_FLOAT_EQ (p.getParameterValue ("bpm"), 90.0f) << name;
     }
 }

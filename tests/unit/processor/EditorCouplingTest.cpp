@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ProcessorTestAccess.h"
 #include "processor/QuimberAudioProcessor.h"
+
+using Access = ProcessorTestAccess;
 
 using quimber::test::makeAudio;
 
@@ -40,16 +43,16 @@ TEST (EditorCoupling, DetachBringsTheWindowToRestFirst)
     RecordingEditor editor;
     editor.log = &log;
 
-    const auto generation = p.stateGeneration.load();
+    const auto generation = Access::stateGeneration (p).load();
     p.setMainComponent (&editor);
-    EXPECT_TRUE (p.editorAttached.load());
-    EXPECT_EQ (p.stateGeneration.load(), generation + 1);
+    EXPECT_TRUE (Access::editorAttached (p).load());
+    EXPECT_EQ (Access::stateGeneration (p).load(), generation + 1);
     EXPECT_TRUE (log.empty());
 
     editor.document = "<QuimberFullState midiKey=\"70\"/>";
     p.setMainComponent (nullptr);
     EXPECT_EQ (log, (std::vector<std::string> { "cancelCurveDrag", "finishPendingLiveRender", "saveFullState" }));
-    EXPECT_FALSE (p.editorAttached.load());
+    EXPECT_FALSE (Access::editorAttached (p).load());
     EXPECT_EQ (p.getMainComponentState(), textBlock (editor.document));
 
     // Attaching again hands the stored document to the new window.
@@ -94,13 +97,13 @@ TEST (EditorCoupling, SetParameterFromEditor)
     QuimberAudioProcessor p;
     p.setParameterFromEditor ("swing", 10.0f);
     p.setParameterFromEditor ("bpm", std::nanf (""));
-    EXPECT_FLOAT_EQ (p.bpmParameter->get(), 120.0f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("bpm"), 120.0f);
     p.setParameterFromEditor ("bpm", 250.0f);
-    EXPECT_FLOAT_EQ (p.bpmParameter->get(), 200.0f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("bpm"), 200.0f);
     p.setParameterFromEditor ("gain", 0.25f);
-    EXPECT_FLOAT_EQ (p.gainParameter->get(), 0.25f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("gain"), 0.25f);
     p.setParameterFromEditor ("pattern", 17.0f);
-    EXPECT_EQ (p.patternParameter->get(), 17);
+    EXPECT_EQ ((int) p.getParameterValue ("pattern"), 17);
 }
 
 TEST (EditorCoupling, LiveRenderContinuesAtTheSamePlace)
@@ -111,10 +114,10 @@ TEST (EditorCoupling, LiveRenderContinuesAtTheSamePlace)
     first->audio = makeAudio (1, 48000, [] (int, int) { return 0.25f; });
     first->sampleRate = 48000;
     {
-        const juce::ScopedLock sl (p.stateLock);
-        p.mainPlayer.install (std::move (first));
+        const juce::ScopedLock sl (Access::stateLock (p));
+        Access::mainPlayer (p).install (std::move (first));
     }
-    p.mainPlayer.previewPlaying = true;
+    p.setPreviewPlaying (true);
     juce::AudioBuffer<float> block (2, 1000);
     juce::MidiBuffer midi;
     for (int i = 0; i < 24; ++i)
@@ -130,7 +133,7 @@ TEST (EditorCoupling, LiveRenderContinuesAtTheSamePlace)
     EXPECT_DOUBLE_EQ (p.getRenderBpm(), 60.0);
 
     p.processBlock (block, midi);
-    EXPECT_NEAR (p.mainPlayer.playheadPosition.load(), (48000.0 + 1000.0) / 96000.0, 1e-9);
+    EXPECT_NEAR (p.getPlayheadPosition(), (48000.0 + 1000.0) / 96000.0, 1e-9);
     EXPECT_GT (block.getSample (0, 0), 0.25f); // crossfading from the old loop
     EXPECT_LT (block.getSample (0, 0), 0.75f);
     EXPECT_FLOAT_EQ (block.getSample (0, 999), 0.75f);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ProcessorTestAccess.h"
 #include "engine/records/RenderedTake.h"
 #include "processor/QuimberAudioProcessor.h"
 
 #include <chrono>
 #include <cmath>
 #include <thread>
+
+using Access = ProcessorTestAccess;
 
 using quimber::test::makeAudio;
 using quimber::test::makeWav;
@@ -120,11 +123,11 @@ struct HeadlessFixture : ::testing::Test
 TEST_F (HeadlessFixture, RemixTriggerMakesANewTakeWithANewSeed)
 {
     restore (document (false, "12345", false));
-    EXPECT_TRUE (p.sampleFilesPresent.load());
+    EXPECT_TRUE (Access::sampleFilesPresent (p).load());
     p.processBlock (block, midi);
     const auto before = p.getMainComponentState();
 
-    setParameter (p.remixTriggerParameter, 1.0f);
+    setParameter (Access::parameter (p, "remixTrigger"), 1.0f);
     ASSERT_TRUE (waitForNewTake (before));
 
     const auto doc = parseDocument (p.getMainComponentState());
@@ -152,7 +155,7 @@ TEST_F (HeadlessFixture, KeepChoicesKeepsTheSeed)
     restore (document (false, "777", true));
     p.processBlock (block, midi);
     const auto before = p.getMainComponentState();
-    setParameter (p.remixTriggerParameter, 1.0f);
+    setParameter (Access::parameter (p, "remixTrigger"), 1.0f);
     ASSERT_TRUE (waitForNewTake (before));
     EXPECT_EQ (parseDocument (p.getMainComponentState()).getChildWithName ("CreativeWorkflow")["seed"].toString(), "777");
 }
@@ -163,12 +166,12 @@ TEST_F (HeadlessFixture, PatternChangeRegeneratesWithThatStyleAndStoredSeed)
     doc.getChildWithName ("CreativeWorkflow").setProperty ("custom", true, nullptr);
     doc.getChildWithName ("CreativeWorkflow").setProperty ("pattern", "1111111111111111", nullptr);
     restore (doc);
-    setParameter (p.patternParameter, 3.0f);
+    setParameter (Access::parameter (p, "pattern"), 3.0f);
     p.processBlock (block, midi); // baseline
-    p.stateDirty = false;
+    Access::stateDirty (p) = false;
     const auto before = p.getMainComponentState();
 
-    setParameter (p.patternParameter, 7.0f);
+    setParameter (Access::parameter (p, "pattern"), 7.0f);
     ASSERT_TRUE (waitForNewTake (before));
     const auto after = parseDocument (p.getMainComponentState());
     const auto controls = after.getChildWithName ("Controls");
@@ -191,32 +194,32 @@ TEST_F (HeadlessFixture, IgnoredChangesAndAttachedEditorsDoNotRegenerate)
         local.prepareToPlay (48000, 256);
         const auto chunk = chunkWithDocument (document (c.autoRegen, "5", false), c.hostSync);
         local.setStateInformation (chunk.getData(), (int) chunk.getSize());
-        setParameter (local.patternParameter, 3.0f);
+        setParameter (Access::parameter (local, "pattern"), 3.0f);
         local.processBlock (block, midi);
-        setParameter (local.patternParameter, c.pattern);
-        setParameter (local.bpmParameter, c.bpm);
+        setParameter (Access::parameter (local, "pattern"), c.pattern);
+        setParameter (Access::parameter (local, "bpm"), c.bpm);
         local.processBlock (block, midi);
-        EXPECT_FALSE (local.stateDirty.load()) << c.what;
-        EXPECT_FALSE (local.regenerateHeadless()) << c.what;
+        EXPECT_FALSE (Access::stateDirty (local).load()) << c.what;
+        EXPECT_FALSE (Access::regenerateHeadless (local)) << c.what;
     }
 
     // With a window attached the request goes back to it.
     restore (document (true, "5", false));
-    p.editorAttached = true;
-    p.regenerateRequested = true;
-    EXPECT_FALSE (p.regenerateHeadless());
-    EXPECT_TRUE (p.regenerateRequested.load());
+    Access::editorAttached (p) = true;
+    Access::regenerateRequested (p) = true;
+    EXPECT_FALSE (Access::regenerateHeadless (p));
+    EXPECT_TRUE (Access::regenerateRequested (p).load());
 }
 
 TEST_F (HeadlessFixture, SaveRegeneratesAPendingTakeFirst)
 {
     restore (document (true, "99", false));
     p.processBlock (block, midi);
-    p.regenerateRequested = true;
+    Access::regenerateRequested (p) = true;
     // Stop the worker from winning the race: run the save's regeneration directly.
     juce::MemoryBlock chunk;
     p.getStateInformation (chunk);
-    EXPECT_FALSE (p.regenerateRequested.load());
+    EXPECT_FALSE (Access::regenerateRequested (p).load());
     EXPECT_FALSE (p.getRenderWav().isEmpty());
     QuimberAudioProcessor other;
     other.setStateInformation (chunk.getData(), (int) chunk.getSize());
@@ -232,10 +235,10 @@ TEST_F (HeadlessFixture, HostTempoIsUsedWithHostSync)
         local.prepareToPlay (48000, 256);
         const auto chunk = chunkWithDocument (document (false, "3", false), true);
         local.setStateInformation (chunk.getData(), (int) chunk.getSize());
-        local.hostBpm = c.hostTempo;
-        local.hostBpmValid = true;
-        local.regenerateRequested = true;
-        ASSERT_TRUE (local.regenerateHeadless()) << c.hostTempo;
+        Access::hostBpm (local) = c.hostTempo;
+        Access::hostBpmValid (local) = true;
+        Access::regenerateRequested (local) = true;
+        ASSERT_TRUE (Access::regenerateHeadless (local)) << c.hostTempo;
         EXPECT_DOUBLE_EQ ((double) parseDocument (local.getMainComponentState())["currentBPM"], c.expected);
     }
 }
@@ -245,8 +248,8 @@ TEST_F (HeadlessFixture, MissingSourcesGenerateNothing)
     auto doc = document (false, "5", false);
     doc.setProperty ("sampleAPath", folder.getChildFile ("gone.wav").getFullPathName(), nullptr);
     restore (doc);
-    EXPECT_FALSE (p.sampleFilesPresent.load());
-    p.regenerateRequested = true;
-    EXPECT_FALSE (p.regenerateHeadless());
+    EXPECT_FALSE (Access::sampleFilesPresent (p).load());
+    Access::regenerateRequested (p) = true;
+    EXPECT_FALSE (Access::regenerateHeadless (p));
     EXPECT_TRUE (p.getRenderWav().isEmpty());
 }

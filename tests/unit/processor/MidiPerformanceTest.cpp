@@ -494,7 +494,7 @@ TEST_F (PerformanceFixture, PadQueueFeedsTheAudioThread)
 
     out = run ({}, 64);
     EXPECT_EQ (engine->activeVoices.load(), 0);
-    EXPECT_EQ (engine->padQueue.getNumReady(), 0);
+    EXPECT_EQ (engine->getQueuedPadEvents(), 0);
     EXPECT_FALSE (engine->flushPadQueue.load());
     EXPECT_FALSE (engine->stopRequested.load());
     EXPECT_EQ (out.getMagnitude (0, 64), 0.0f);

@@ -2,9 +2,12 @@
 
 #include "tests/unit/common/PerformanceTestData.h"
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ProcessorTestAccess.h"
 #include "engine/curves/LiveCurves.h"
 #include "engine/records/RenderedTake.h"
 #include "processor/QuimberAudioProcessor.h"
+
+using Access = ProcessorTestAccess;
 
 using namespace quimber::test;
 
@@ -80,10 +83,7 @@ TEST (PerformanceRebuild, CurrentTakeAndVariationsWithTheirLiveCurves)
     auto outOfRange = takeTree (v2, 7, 1.0f);
 
     const auto doc = documentWith ({ takeTree (current, -1, 0.5f), takeTree (v2, 1, 0.5f), broken, outOfRange }, "2 3 ");
-    {
-        const juce::ScopedLock sl (p.stateLock);
-        p.rebuildPerformanceAssets (doc);
-    }
+    Access::rebuildPerformanceAssets (p, doc);
 
     const auto set = p.getAssetSet();
     ASSERT_NE (set.assets[0], nullptr);
@@ -114,19 +114,13 @@ TEST (PerformanceRebuild, WithoutTakesTheLastRenderBecomesALoop)
     QuimberAudioProcessor p;
     p.prepareToPlay (48000, 256);
     ASSERT_TRUE (p.installRenderedWav (makeTake (48000, 1).wav, 120.0));
-    {
-        const juce::ScopedLock sl (p.stateLock);
-        p.rebuildPerformanceAssets (documentWith ({}, ""));
-    }
+    Access::rebuildPerformanceAssets (p, documentWith ({}, ""));
     const auto set = p.getAssetSet();
     ASSERT_NE (set.assets[0], nullptr);
     EXPECT_EQ (set.assets[0]->arrangement, nullptr);
     EXPECT_EQ (set.seed, 1u);
 
     // Garbage document: still the loop of the last render.
-    {
-        const juce::ScopedLock sl (p.stateLock);
-        p.rebuildPerformanceAssets (juce::MemoryBlock ("<<<", 3));
-    }
+    Access::rebuildPerformanceAssets (p, juce::MemoryBlock ("<<<", 3));
     EXPECT_NE (p.getAssetSet().assets[0], nullptr);
 }

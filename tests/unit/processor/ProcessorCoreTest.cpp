@@ -2,11 +2,14 @@
 
 #include "tests/unit/common/AllocationCounter.h"
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ProcessorTestAccess.h"
 #include "processor/QuimberAudioProcessor.h"
 
 #include <atomic>
 #include <cmath>
 #include <thread>
+
+using Access = ProcessorTestAccess;
 
 using quimber::test::FakePlayHead;
 using quimber::test::makeAudio;
@@ -96,12 +99,12 @@ TEST (ProcessorPrepare, BadDeviceRatesFallBackTo44100)
     {
         QuimberAudioProcessor p;
         p.prepareToPlay (rate, 512);
-        EXPECT_EQ (p.mainPlayer.preparedRate.load(), 44100.0) << rate;
-        EXPECT_EQ (p.auditionPlayer.preparedRate.load(), 44100.0) << rate;
+        EXPECT_EQ (Access::mainPlayer (p).preparedRate.load(), 44100.0) << rate;
+        EXPECT_EQ (Access::auditionPlayer (p).preparedRate.load(), 44100.0) << rate;
     }
     QuimberAudioProcessor p;
     p.prepareToPlay (96000.0, 512);
-    EXPECT_EQ (p.mainPlayer.preparedRate.load(), 96000.0);
+    EXPECT_EQ (Access::mainPlayer (p).preparedRate.load(), 96000.0);
 }
 
 TEST_F (ProcessorFixture, InstallRenderedWavChecks)
@@ -157,9 +160,9 @@ TEST_F (ProcessorFixture, AnOlderCopyNeverReplacesANewerTake)
     ASSERT_TRUE (processor.installRenderedWav (older, 120.0));
     const auto revision = processor.getRenderRevision();
     ASSERT_TRUE (processor.installRenderedWav (newer, 120.0));
-    EXPECT_FALSE (processor.installRenderedWavAtRevision (older, 120.0, revision));
+    EXPECT_FALSE (Access::installRenderedWavAtRevision (processor, older, 120.0, revision));
     EXPECT_EQ (processor.getRenderWav(), newer);
-    EXPECT_TRUE (processor.installRenderedWavAtRevision (older, 120.0, processor.getRenderRevision()));
+    EXPECT_TRUE (Access::installRenderedWavAtRevision (processor, older, 120.0, processor.getRenderRevision()));
     EXPECT_EQ (processor.getRenderWav(), older);
 }
 
@@ -170,9 +173,9 @@ TEST_F (ProcessorFixture, FailedInstallKeepsPreviousTake)
     EXPECT_FALSE (processor.installRenderedWav (rampWav (4800, 4000), 120.0));
     EXPECT_EQ (processor.getRenderWav(), good);
 
-    processor.mainPlayer.previewPlaying = true;
+    processor.setPreviewPlaying (true);
     run();
-    EXPECT_TRUE (processor.mainPlayer.hasBuffer.load());
+    EXPECT_TRUE (processor.hasTake());
     EXPECT_NEAR (block.getSample (0, 100), 100.0f / 4800.0f, 1e-6f);
 }
 
@@ -181,11 +184,11 @@ TEST_F (ProcessorFixture, PlaysFreeRunningWithPlay)
     ASSERT_TRUE (processor.installRenderedWav (rampWav (48000, 48000), 120.0));
     run();
     EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
-    processor.mainPlayer.previewPlaying = true;
+    processor.setPreviewPlaying (true);
     run();
     EXPECT_NEAR (block.getSample (0, 10), 10.0f / 48000.0f, 1e-6f);
     EXPECT_NEAR (block.getSample (1, 255), 255.0f / 48000.0f, 1e-6f);
-    EXPECT_NEAR (processor.mainPlayer.playheadPosition.load(), 256.0 / 48000.0, 1e-9);
+    EXPECT_NEAR (processor.getPlayheadPosition(), 256.0 / 48000.0, 1e-9);
 }
 
 TEST_F (ProcessorFixture, LocksToHostPlayHead)
@@ -199,15 +202,15 @@ TEST_F (ProcessorFixture, LocksToHostPlayHead)
     playHead.info.setIsPlaying (true);
     run();
     EXPECT_NEAR (block.getSample (0, 0), 0.5f, 1e-6f);
-    EXPECT_TRUE (processor.hostIsPlaying.load());
-    EXPECT_TRUE (processor.hostBpmValid.load());
+    EXPECT_TRUE (processor.isHostPlaying());
+    EXPECT_TRUE (processor.isHostBpmValid());
 
     playHead.info.setBpm (60.0); // half speed
     playHead.info.setPpqPosition (5.0);
     run();
     EXPECT_NEAR (block.getSample (0, 0), 0.25f, 1e-6f);
     EXPECT_NEAR (block.getSample (0, 2) - block.getSample (0, 0), 1.0f / 96000.0f, 1e-6f);
-    EXPECT_EQ (processor.hostBpm.load(), 60.0);
+    EXPECT_EQ (processor.getHostBpm(), 60.0);
 }
 
 TEST_F (ProcessorFixture, HostWithoutTempoKeepsLastBpm)
@@ -215,40 +218,40 @@ TEST_F (ProcessorFixture, HostWithoutTempoKeepsLastBpm)
     playHead.hasPosition = true;
     playHead.info.setBpm (133.0);
     run();
-    EXPECT_EQ (processor.hostBpm.load(), 133.0);
+    EXPECT_EQ (processor.getHostBpm(), 133.0);
     playHead.info.setBpm (juce::nullopt);
     run();
-    EXPECT_FALSE (processor.hostBpmValid.load());
-    EXPECT_EQ (processor.hostBpm.load(), 133.0);
+    EXPECT_FALSE (processor.isHostBpmValid());
+    EXPECT_EQ (processor.getHostBpm(), 133.0);
     processor.setPlayHead (nullptr);
     run();
-    EXPECT_FALSE (processor.hostBpmValid.load());
-    EXPECT_FALSE (processor.hostIsPlaying.load());
+    EXPECT_FALSE (processor.isHostBpmValid());
+    EXPECT_FALSE (processor.isHostPlaying());
 }
 
 TEST_F (ProcessorFixture, DeviceRateChangeReinstallsTheTake)
 {
     ASSERT_TRUE (processor.installRenderedWav (rampWav (48000, 48000), 120.0));
     processor.prepareToPlay (96000.0, 256);
-    processor.mainPlayer.previewPlaying = true;
+    processor.setPreviewPlaying (true);
     run();
     // At 96 kHz the same second lasts 96,000 device samples.
-    EXPECT_NEAR (processor.mainPlayer.playheadPosition.load(), 256.0 / 96000.0, 1e-9);
+    EXPECT_NEAR (processor.getPlayheadPosition(), 256.0 / 96000.0, 1e-9);
     EXPECT_NEAR (block.getSample (0, 200), 100.0f / 48000.0f, 1e-4f);
 }
 
 TEST_F (ProcessorFixture, RemixTriggerRisesOncePerEdge)
 {
-    setParameter (processor.remixTriggerParameter, 1.0f);
+    setParameter (Access::parameter (processor, "remixTrigger"), 1.0f);
     run (5);
-    EXPECT_TRUE (processor.regenerateRequested.exchange (false));
+    EXPECT_TRUE (processor.takeRegenerateRequest());
     run (3);
-    EXPECT_FALSE (processor.regenerateRequested.load());
-    processor.remixTriggerParameter->setValueNotifyingHost (0.4f);
+    EXPECT_FALSE (Access::regenerateRequested (processor).load());
+    Access::parameter (processor, "remixTrigger")->setValueNotifyingHost (0.4f);
     run();
-    processor.remixTriggerParameter->setValueNotifyingHost (1.0f);
+    Access::parameter (processor, "remixTrigger")->setValueNotifyingHost (1.0f);
     run();
-    EXPECT_TRUE (processor.regenerateRequested.load());
+    EXPECT_TRUE (Access::regenerateRequested (processor).load());
 }
 
 TEST_F (ProcessorFixture, ChangeDetection)
@@ -268,48 +271,48 @@ TEST_F (ProcessorFixture, ChangeDetection)
     {
         QuimberAudioProcessor p;
         p.prepareToPlay (48000.0, 256);
-        setParameter (p.patternParameter, 3.0f);
-        setParameter (p.bpmParameter, 120.0f);
+        setParameter (Access::parameter (p, "pattern"), 3.0f);
+        setParameter (Access::parameter (p, "bpm"), 120.0f);
         p.processBlock (block, midi); // the first block takes the baseline
-        p.autoRegenerateOnChange = c.autoRegen;
-        p.sampleFilesPresent = c.files;
-        p.editorAttached = c.editor;
-        p.mainPlayer.hostSync = c.hostSync;
-        setParameter (p.patternParameter, (float) c.pattern);
-        setParameter (p.bpmParameter, c.bpm);
+        Access::autoRegenerateOnChange (p) = c.autoRegen;
+        Access::sampleFilesPresent (p) = c.files;
+        Access::editorAttached (p) = c.editor;
+        p.setHostSync (c.hostSync);
+        setParameter (Access::parameter (p, "pattern"), (float) c.pattern);
+        setParameter (Access::parameter (p, "bpm"), c.bpm);
         p.processBlock (block, midi);
-        EXPECT_EQ (p.stateDirty.load(), c.dirty) << c.what;
+        EXPECT_EQ (Access::stateDirty (p).load(), c.dirty) << c.what;
     }
 }
 
 TEST_F (ProcessorFixture, EditorAttachedBaselineFollowsParameters)
 {
-    processor.editorAttached = true;
-    processor.autoRegenerateOnChange = true;
-    processor.sampleFilesPresent = true;
+    Access::editorAttached (processor) = true;
+    Access::autoRegenerateOnChange (processor) = true;
+    Access::sampleFilesPresent (processor) = true;
     run();
-    setParameter (processor.patternParameter, 9.0f);
+    setParameter (Access::parameter (processor, "pattern"), 9.0f);
     run();
-    processor.editorAttached = false;
+    Access::editorAttached (processor) = false;
     run();
-    EXPECT_FALSE (processor.stateDirty.load()); // 9 became the baseline while attached
-    setParameter (processor.patternParameter, 10.0f);
+    EXPECT_FALSE (Access::stateDirty (processor).load()); // 9 became the baseline while attached
+    setParameter (Access::parameter (processor, "pattern"), 10.0f);
     run();
-    EXPECT_TRUE (processor.stateDirty.load());
+    EXPECT_TRUE (Access::stateDirty (processor).load());
 }
 
 TEST_F (ProcessorFixture, MidiTriggerArmedPlaysLoopWhilePlayIsOn)
 {
     ASSERT_TRUE (processor.installRenderedWav (rampWav (48000, 48000), 120.0));
-    processor.mainPlayer.midiEnabled = true;
-    processor.auditionPlayer.previewPlaying = true;
-    processor.auditionSource = 0;
+    processor.setMidiEnabled (true);
+    Access::auditionPlayer (processor).previewPlaying = true;
+    Access::auditionSource (processor) = 0;
     run();
     EXPECT_EQ (block.getMagnitude (0, 256), 0.0f); // no PLAY, no voice
-    EXPECT_FALSE (processor.auditionPlayer.previewPlaying.load());
-    EXPECT_EQ (processor.auditionSource.load(), -1);
+    EXPECT_FALSE (Access::auditionPlayer (processor).previewPlaying.load());
+    EXPECT_EQ (processor.getAuditionSource(), -1);
 
-    processor.mainPlayer.previewPlaying = true;
+    processor.setPreviewPlaying (true);
     run();
     EXPECT_NEAR (block.getSample (0, 100), 100.0f / 48000.0f, 1e-6f);
 }
@@ -317,14 +320,14 @@ TEST_F (ProcessorFixture, MidiTriggerArmedPlaysLoopWhilePlayIsOn)
 TEST_F (ProcessorFixture, DawModeWithMidiArmedIsNotActive)
 {
     ASSERT_TRUE (processor.installRenderedWav (rampWav (48000, 48000), 120.0));
-    processor.mainPlayer.midiEnabled = true;
-    processor.mainPlayer.dawMode = true;
+    processor.setMidiEnabled (true);
+    processor.setDawMode (true);
     playHead.hasPosition = true;
     playHead.info.setIsPlaying (true);
     playHead.info.setPpqPosition (1.0);
     run();
     EXPECT_EQ (block.getMagnitude (0, 256), 0.0f); // ignores the running host
-    processor.mainPlayer.previewPlaying = true;
+    processor.setPreviewPlaying (true);
     run();
     EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
 }
@@ -332,35 +335,35 @@ TEST_F (ProcessorFixture, DawModeWithMidiArmedIsNotActive)
 TEST_F (ProcessorFixture, AuditionPlayerTakesOverWhenNotActive)
 {
     ASSERT_TRUE (processor.installRenderedWav (rampWav (48000, 48000), 120.0));
-    ASSERT_TRUE (processor.auditionPlayer.loadAudio (makeAudio (2, 1000, [] (int, int) { return 0.75f; }), 48000, 120));
-    processor.mainPlayer.previewPlaying = true;
-    processor.auditionPlayer.previewPlaying = true;
+    ASSERT_TRUE (Access::auditionPlayer (processor).loadAudio (makeAudio (2, 1000, [] (int, int) { return 0.75f; }), 48000, 120));
+    processor.setPreviewPlaying (true);
+    Access::auditionPlayer (processor).previewPlaying = true;
     run();
     EXPECT_FLOAT_EQ (block.getSample (0, 50), 0.75f);
-    EXPECT_EQ (processor.mainPlayer.playheadPosition.load(), -1.0);
+    EXPECT_EQ (processor.getPlayheadPosition(), -1.0);
 }
 
 TEST_F (ProcessorFixture, BypassAndReleaseStopOutput)
 {
     ASSERT_TRUE (processor.installRenderedWav (rampWav (48000, 48000), 120.0));
-    processor.mainPlayer.previewPlaying = true;
+    processor.setPreviewPlaying (true);
     run();
     processor.processBlockBypassed (block, midi);
     EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
-    EXPECT_EQ (processor.mainPlayer.playheadPosition.load(), -1.0);
-    EXPECT_TRUE (processor.performance.stopRequested.load());
+    EXPECT_EQ (processor.getPlayheadPosition(), -1.0);
+    EXPECT_TRUE (processor.getPerformanceControls().stopRequested.load());
 
-    processor.auditionPlayer.previewPlaying = true;
-    processor.auditionSource = 1;
+    Access::auditionPlayer (processor).previewPlaying = true;
+    Access::auditionSource (processor) = 1;
     processor.releaseResources();
-    EXPECT_FALSE (processor.auditionPlayer.previewPlaying.load());
-    EXPECT_EQ (processor.auditionSource.load(), -1);
+    EXPECT_FALSE (Access::auditionPlayer (processor).previewPlaying.load());
+    EXPECT_EQ (processor.getAuditionSource(), -1);
 }
 
 TEST_F (ProcessorFixture, ProcessBlockNeverAllocatesInAnyRouting)
 {
     ASSERT_TRUE (processor.installRenderedWav (rampWav (48000, 48000), 120.0));
-    ASSERT_TRUE (processor.auditionPlayer.loadAudio (makeAudio (2, 1000, [] (int, int) { return 0.5f; }), 48000, 120));
+    ASSERT_TRUE (Access::auditionPlayer (processor).loadAudio (makeAudio (2, 1000, [] (int, int) { return 0.5f; }), 48000, 120));
     playHead.hasPosition = true;
     playHead.info.setBpm (128.0);
     playHead.info.setPpqPosition (3.25);
@@ -375,7 +378,7 @@ TEST_F (ProcessorFixture, ProcessBlockNeverAllocatesInAnyRouting)
     };
 
     counted ("adopt a new loop, stopped");
-    processor.mainPlayer.previewPlaying = true;
+    processor.setPreviewPlaying (true);
     counted ("free running");
     ASSERT_TRUE (processor.installRenderedWav (rampWav (24000, 48000), 120.0));
     counted ("adopt and retire while playing");
@@ -383,16 +386,16 @@ TEST_F (ProcessorFixture, ProcessBlockNeverAllocatesInAnyRouting)
     keep->audio = makeAudio (2, 30000, [] (int, int) { return 0.1f; });
     keep->sampleRate = 48000;
     keep->keepPosition = true;
-    processor.mainPlayer.install (std::move (keep));
+    Access::mainPlayer (processor).install (std::move (keep));
     counted ("keep-position crossfade");
     playHead.info.setIsPlaying (true);
     counted ("following the host");
-    processor.auditionPlayer.previewPlaying = true;
+    Access::auditionPlayer (processor).previewPlaying = true;
     playHead.info.setIsPlaying (false);
     counted ("audition");
-    processor.mainPlayer.midiEnabled = true;
+    processor.setMidiEnabled (true);
     counted ("MIDI Trigger armed, PLAY on");
-    processor.mainPlayer.previewPlaying = false;
+    processor.setPreviewPlaying (false);
     counted ("MIDI Trigger armed, idle");
     processor.processBlockBypassed (block, midi);
     counted ("after bypass");
@@ -402,7 +405,7 @@ TEST (ProcessorConcurrency, InstallsWhileAudioThreadPlays)
 {
     QuimberAudioProcessor processor;
     processor.prepareToPlay (48000.0, 128);
-    processor.mainPlayer.previewPlaying = true;
+    processor.setPreviewPlaying (true);
 
     std::vector<juce::MemoryBlock> wavs;
     for (int i = 0; i < 4; ++i)
@@ -435,12 +438,12 @@ TEST (ProcessorConcurrency, InstallsWhileAudioThreadPlays)
             keep->audio = makeAudio (2, 3000, [] (int, int) { return 0.2f; });
             keep->sampleRate = 48000;
             keep->keepPosition = true;
-            const juce::ScopedLock sl (processor.stateLock);
-            processor.mainPlayer.install (std::move (keep));
+            const juce::ScopedLock sl (Access::stateLock (processor));
+            Access::mainPlayer (processor).install (std::move (keep));
         }
         if (i % 50 == 0)
-            processor.auditionPlayer.loadAudio (makeAudio (1, 500, [] (int, int) { return 0.3f; }), 44100, 120);
-        processor.auditionPlayer.previewPlaying = (i % 7) == 0;
+            Access::auditionPlayer (processor).loadAudio (makeAudio (1, 500, [] (int, int) { return 0.3f; }), 44100, 120);
+        Access::auditionPlayer (processor).previewPlaying = (i % 7) == 0;
     }
     stop = true;
     audio.join();

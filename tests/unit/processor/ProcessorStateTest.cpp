@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ProcessorTestAccess.h"
 #include "engine/records/StoredBlocks.h"
 #include "processor/QuimberAudioProcessor.h"
 
 #include <cmath>
+
+using Access = ProcessorTestAccess;
 
 using quimber::test::makeAudio;
 using quimber::test::makeWav;
@@ -53,9 +56,9 @@ std::vector<float> listen (QuimberAudioProcessor& p, int samples = 256)
 {
     juce::AudioBuffer<float> block (2, samples);
     juce::MidiBuffer midi;
-    p.mainPlayer.previewPlaying = true;
+    p.setPreviewPlaying (true);
     p.processBlock (block, midi);
-    p.mainPlayer.previewPlaying = false;
+    p.setPreviewPlaying (false);
     return std::vector<float> (block.getReadPointer (0), block.getReadPointer (0) + samples);
 }
 
@@ -80,14 +83,14 @@ TEST_F (StateFixture, RoundTripKeepsSettingsDocumentAndAudio)
     a.setParameterFromEditor ("bpm", 133.5f);
     a.setParameterFromEditor ("gain", 0.5f);
     a.setParameterFromEditor ("pattern", 42.0f);
-    a.mainPlayer.dawMode = true;
-    a.mainPlayer.hostSync = false;
-    a.mainPlayer.midiEnabled = true;
-    a.autoDawHandoff = false;
-    a.performance.performanceBase = 48;
-    a.performance.performanceChannel = 5;
-    a.performance.performancePage = 3;
-    a.performance.sliceGate = true;
+    a.setDawMode (true);
+    a.setHostSync (false);
+    a.setMidiEnabled (true);
+    a.setAutoDawHandoff (false);
+    a.getPerformanceControls().performanceBase = 48;
+    a.getPerformanceControls().performanceChannel = 5;
+    a.getPerformanceControls().performancePage = 3;
+    a.getPerformanceControls().sliceGate = true;
     ASSERT_TRUE (a.installRenderedWav (noiseWav (44100), 133.5));
 
     FakeEditor editor;
@@ -98,17 +101,17 @@ TEST_F (StateFixture, RoundTripKeepsSettingsDocumentAndAudio)
     const auto chunk = save (a);
     restore (b, chunk);
 
-    EXPECT_FLOAT_EQ (b.bpmParameter->get(), 133.5f);
-    EXPECT_FLOAT_EQ (b.gainParameter->get(), 0.5f);
-    EXPECT_EQ (b.patternParameter->get(), 42);
-    EXPECT_TRUE (b.mainPlayer.dawMode.load());
-    EXPECT_FALSE (b.mainPlayer.hostSync.load());
-    EXPECT_TRUE (b.mainPlayer.midiEnabled.load());
-    EXPECT_FALSE (b.autoDawHandoff.load());
-    EXPECT_EQ (b.performance.performanceBase.load(), 48);
-    EXPECT_EQ (b.performance.performanceChannel.load(), 5);
-    EXPECT_EQ (b.performance.performancePage.load(), 3);
-    EXPECT_TRUE (b.performance.sliceGate.load());
+    EXPECT_FLOAT_EQ (b.getParameterValue ("bpm"), 133.5f);
+    EXPECT_FLOAT_EQ (b.getParameterValue ("gain"), 0.5f);
+    EXPECT_EQ ((int) b.getParameterValue ("pattern"), 42);
+    EXPECT_TRUE (b.isDawMode());
+    EXPECT_FALSE (b.isHostSync());
+    EXPECT_TRUE (b.isMidiEnabled());
+    EXPECT_FALSE (b.isAutoDawHandoff());
+    EXPECT_EQ (b.getPerformanceControls().performanceBase.load(), 48);
+    EXPECT_EQ (b.getPerformanceControls().performanceChannel.load(), 5);
+    EXPECT_EQ (b.getPerformanceControls().performancePage.load(), 3);
+    EXPECT_TRUE (b.getPerformanceControls().sliceGate.load());
     EXPECT_EQ (b.getMainComponentState(), textBlock (editor.document));
     EXPECT_EQ (b.getRenderWav(), a.getRenderWav());
     EXPECT_DOUBLE_EQ (b.getRenderBpm(), 133.5);
@@ -120,10 +123,10 @@ TEST_F (StateFixture, RoundTripKeepsSettingsDocumentAndAudio)
     EXPECT_EQ (pending, textBlock (editor.document));
 
     // Same audio at the device rate (the 44.1 kHz take was converted on install in both).
-    a.mainPlayer.dawMode = false;
-    b.mainPlayer.dawMode = false;
-    a.mainPlayer.midiEnabled = false;
-    b.mainPlayer.midiEnabled = false;
+    a.setDawMode (false);
+    b.setDawMode (false);
+    a.setMidiEnabled (false);
+    b.setMidiEnabled (false);
     EXPECT_EQ (listen (a), listen (b));
 }
 
@@ -143,7 +146,7 @@ TEST_F (StateFixture, FreshInstanceRoundTripIsStable)
     EXPECT_EQ (doc->getNumAttributes(), 2);
     EXPECT_EQ (doc->getStringAttribute ("hostSyncEnabled"), "1");
     EXPECT_EQ (doc->getStringAttribute ("midiTriggerEnabled"), "0");
-    EXPECT_FALSE (b.mainPlayer.hasBuffer.load());
+    EXPECT_FALSE (b.hasTake());
     for (float s : listen (b))
         ASSERT_EQ (s, 0.0f);
     for (auto& asset : b.getAssetSet().assets)
@@ -163,12 +166,12 @@ TEST_F (StateFixture, RestoredValuesAreClampedOrDefaulted)
     {
         QuimberAudioProcessor p;
         restore (p, chunkFromXml (juce::String ("<QuimberState ") + c.attributes + "/>"));
-        EXPECT_FLOAT_EQ (p.bpmParameter->get(), c.bpm) << c.attributes;
-        EXPECT_FLOAT_EQ (p.gainParameter->get(), c.gain) << c.attributes;
-        EXPECT_EQ (p.patternParameter->get(), c.pattern) << c.attributes;
-        EXPECT_EQ (p.performance.performanceBase.load(), c.base) << c.attributes;
-        EXPECT_EQ (p.performance.performanceChannel.load(), c.channel) << c.attributes;
-        EXPECT_EQ (p.performance.performancePage.load(), c.page) << c.attributes;
+        EXPECT_FLOAT_EQ (p.getParameterValue ("bpm"), c.bpm) << c.attributes;
+        EXPECT_FLOAT_EQ (p.getParameterValue ("gain"), c.gain) << c.attributes;
+        EXPECT_EQ ((int) p.getParameterValue ("pattern"), c.pattern) << c.attributes;
+        EXPECT_EQ (p.getPerformanceControls().performanceBase.load(), c.base) << c.attributes;
+        EXPECT_EQ (p.getPerformanceControls().performanceChannel.load(), c.channel) << c.attributes;
+        EXPECT_EQ (p.getPerformanceControls().performancePage.load(), c.page) << c.attributes;
     }
 }
 
@@ -204,7 +207,7 @@ TEST_F (StateFixture, HostileChunksChangeNothing)
     for (const auto& [what, chunk] : chunks)
     {
         restore (a, chunk);
-        EXPECT_FLOAT_EQ (a.bpmParameter->get(), 99.0f) << what;
+        EXPECT_FLOAT_EQ (a.getParameterValue ("bpm"), 99.0f) << what;
         EXPECT_EQ (a.getRenderWav(), wavBefore) << what;
         const auto heard = listen (a);
         EXPECT_NE (std::count (heard.begin(), heard.end(), 0.0f), (long) heard.size()) << what;
@@ -226,7 +229,7 @@ TEST_F (StateFixture, DamagedStoredBlocksCountAsEmpty)
         QuimberAudioProcessor p;
         p.prepareToPlay (48000, 256);
         restore (p, chunkFromXml ("<QuimberState bpm=\"100\" " + c.attributes + "/>"));
-        EXPECT_FLOAT_EQ (p.bpmParameter->get(), 100.0f) << c.what;
+        EXPECT_FLOAT_EQ (p.getParameterValue ("bpm"), 100.0f) << c.what;
         EXPECT_TRUE (p.getRenderWav().isEmpty()) << c.what;
         auto doc = juce::parseXML (p.getMainComponentState().toString());
         ASSERT_NE (doc, nullptr) << c.what;
@@ -237,14 +240,14 @@ TEST_F (StateFixture, DamagedStoredBlocksCountAsEmpty)
 TEST_F (StateFixture, RestoreSilencesAndStopsEverything)
 {
     ASSERT_TRUE (a.installRenderedWav (noiseWav (48000), 120.0));
-    a.mainPlayer.previewPlaying = true;
-    a.auditionPlayer.previewPlaying = true;
-    a.auditionSource = 1;
+    a.setPreviewPlaying (true);
+    Access::auditionPlayer (a).previewPlaying = true;
+    Access::auditionSource (a) = 1;
     restore (a, chunkFromXml ("<QuimberState bpm=\"120\"/>"));
-    EXPECT_FALSE (a.mainPlayer.previewPlaying.load());
-    EXPECT_FALSE (a.auditionPlayer.previewPlaying.load());
-    EXPECT_EQ (a.auditionSource.load(), -1);
-    EXPECT_TRUE (a.performance.stopRequested.load());
+    EXPECT_FALSE (a.isPreviewPlaying());
+    EXPECT_FALSE (Access::auditionPlayer (a).previewPlaying.load());
+    EXPECT_EQ (a.getAuditionSource(), -1);
+    EXPECT_TRUE (a.getPerformanceControls().stopRequested.load());
     EXPECT_TRUE (a.getRenderWav().isEmpty());
     for (float s : listen (a))
         ASSERT_EQ (s, 0.0f);
@@ -252,14 +255,14 @@ TEST_F (StateFixture, RestoreSilencesAndStopsEverything)
 
 TEST_F (StateFixture, RestoreInvalidatesRunningRegenerationAndRequests)
 {
-    const auto before = a.stateGeneration.load();
-    a.regenerateRequested = true;
-    a.stateDirty = true;
+    const auto before = Access::stateGeneration (a).load();
+    Access::regenerateRequested (a) = true;
+    Access::stateDirty (a) = true;
     restore (a, chunkFromXml ("<QuimberState/>"));
-    EXPECT_EQ (a.stateGeneration.load(), before + 1);
-    EXPECT_FALSE (a.regenerateRequested.load());
-    EXPECT_FALSE (a.stateDirty.load());
-    EXPECT_TRUE (a.resetChangeBaseline.load());
+    EXPECT_EQ (Access::stateGeneration (a).load(), before + 1);
+    EXPECT_FALSE (Access::regenerateRequested (a).load());
+    EXPECT_FALSE (Access::stateDirty (a).load());
+    EXPECT_TRUE (Access::resetChangeBaseline (a).load());
 }
 
 struct LegacyFixture : StateFixture
@@ -290,22 +293,22 @@ TEST_F (LegacyFixture, OlderChunkTakesRenderAndFlagsFromDocument)
 {
     restore (a, legacyChunk (renderFile.getFullPathName(), ""));
     EXPECT_EQ (a.getRenderWav(), wav);
-    EXPECT_FALSE (a.mainPlayer.hostSync.load());
-    EXPECT_TRUE (a.mainPlayer.midiEnabled.load());
+    EXPECT_FALSE (a.isHostSync());
+    EXPECT_TRUE (a.isMidiEnabled());
 }
 
 TEST_F (LegacyFixture, ChunkValuesWinOverDocumentFallbacks)
 {
     restore (a, legacyChunk (renderFile.getFullPathName(), "hostSync=\"1\""));
-    EXPECT_TRUE (a.mainPlayer.hostSync.load());
-    EXPECT_TRUE (a.mainPlayer.midiEnabled.load());
+    EXPECT_TRUE (a.isHostSync());
+    EXPECT_TRUE (a.isMidiEnabled());
 
     // With a render in the chunk the document is not consulted at all.
     const auto other = noiseWav (48000, 2400);
     restore (b, legacyChunk (renderFile.getFullPathName(), "renderWav=\"" + quimber::encodeMemoryBlock (other) + "\""));
     EXPECT_EQ (b.getRenderWav(), other);
-    EXPECT_TRUE (b.mainPlayer.hostSync.load());
-    EXPECT_FALSE (b.mainPlayer.midiEnabled.load());
+    EXPECT_TRUE (b.isHostSync());
+    EXPECT_FALSE (b.isMidiEnabled());
 }
 
 TEST_F (LegacyFixture, OnlyOurOwnRenderFilesAreRead)
