@@ -2,8 +2,8 @@
 
 #include "editor/panels/HelpOverlayLayout.h"
 #include "editor/panels/HelpTexts.h"
-#include "editor/standins/MakerSite.h"
-#include "editor/standins/SystemServices.h"
+#include "platform/SystemServices.h"
+#include "release/MakerSite.h"
 
 #if __has_include("BinaryData.h")
  #include "BinaryData.h"

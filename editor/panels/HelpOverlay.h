@@ -2,7 +2,7 @@
 
 #include "editor/panels/BrandLogo.h"
 #include "editor/panels/RichHelpText.h"
-#include "editor/standins/AboutActions.h"
+#include "release/AboutActions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 #include "editor/panels/HelpOverlay.h"
 #include "editor/panels/HelpOverlayLayout.h"
 #include "editor/panels/HelpTexts.h"
-#include "editor/standins/MakerSite.h"
-#include "editor/standins/SystemServices.h"
+#include "release/MakerSite.h"
 #include "tests/unit/common/DesktopTestSupport.h"
+#include "tests/unit/common/RecordingSystemServices.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +12,6 @@ namespace help = quimber::help;
 
 namespace
 {
-// Records the pages asked for instead of opening a browser.
-struct RecordingServices final : SystemServices
-{
-    void copyTextToClipboard (const juce::String& text) override { log.add ("clipboard: " + text); }
-    bool openWebPage (const juce::String& address) override
-    {
-        log.add ("page: " + address);
-        return true;
-    }
-    bool openMailLink (const juce::String& link) override
-    {
-        log.add ("mail: " + link);
-        return true;
-    }
-    juce::String getOperatingSystemName() override { return "Test OS"; }
-
-    juce::StringArray log;
-    SystemServices::ScopedOverride installed { *this };
-};
-
 juce::String bodyText (HelpOverlay& o) { return o.helpText.content.text.getText(); }
 
 struct HelpFixture : ::testing::Test
@@ -194,13 +174,14 @@ TEST_F (HelpFixture, ShowTabClampsAndShowsOnlyTheTabsParts)
         if (overlay.brandLogo != nullptr)
             EXPECT_EQ (overlay.brandLogo->isVisible(), about);
         EXPECT_EQ (bodyText (overlay).contains ("Impressum / Legal"), about);
-        EXPECT_FALSE (overlay.aboutActions.getBounds().isEmpty() && about);
+        if (about)
+            EXPECT_EQ (overlay.aboutActions.getBounds(), help::layoutFor (overlay.getLocalBounds(), true, overlay.brandLogo != nullptr).about);
     }
 }
 
 TEST_F (HelpFixture, TabButtonsCloseAndSiteButtonDoWhatTheySay)
 {
-    RecordingServices services;
+    RecordingSystemServices services;
     for (int i : { 2, 1, 3, 0 })
     {
         overlay.tabButtons[(size_t) i].triggerClick();
@@ -212,7 +193,8 @@ TEST_F (HelpFixture, TabButtonsCloseAndSiteButtonDoWhatTheySay)
     EXPECT_EQ (overlay.websiteButton.getButtonText(), tremwick::release::getMakerSiteHostName());
     overlay.websiteButton.triggerClick();
     deliverPostedMessages();
-    EXPECT_EQ (services.log, juce::StringArray ("page: " + tremwick::release::getMakerSiteAddress()));
+    EXPECT_EQ (services.webPages, juce::StringArray (tremwick::release::getMakerSiteAddress()));
+    EXPECT_EQ (services.log.size(), 1);
 
     overlay.setVisible (true);
     overlay.closeButton.triggerClick();
@@ -286,6 +268,9 @@ TEST_F (HelpFixture, DrawsWithItsOwnPlainLookWhateverTheWindowUses)
     window.addAndMakeVisible (overlay);
     EXPECT_EQ (&overlay.closeButton.getLookAndFeel(), &overlay.helpLookAndFeel);
     EXPECT_EQ (&overlay.tabButtons[2].getLookAndFeel(), &overlay.helpLookAndFeel);
+    auto* feedback = overlay.aboutActions.findChildWithID ("release.feedback");
+    ASSERT_NE (feedback, nullptr);
+    EXPECT_EQ (&feedback->getLookAndFeel(), &overlay.helpLookAndFeel) << "the about panel draws with the help's look";
     window.removeChildComponent (&overlay);
     window.setLookAndFeel (nullptr);
 }

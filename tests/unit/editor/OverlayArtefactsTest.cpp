@@ -1,5 +1,6 @@
 #include "editor/panels/HelpOverlay.h"
 #include "editor/panels/MidiMapOverlay.h"
+#include "tests/unit/common/TestArtefacts.h"
 #include "tests/unit/editor/MidiMapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,6 @@ struct Backdrop : juce::Component
             g.fillRect (x, 0, 8, getHeight());
     }
 };
-
-juce::File saveArtefact (const juce::Image& image, const juce::String& name)
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("test-artefacts");
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-        return {};
-    return file;
-}
 
 juce::Image paintOver (juce::Component& overlay)
 {
@@ -77,7 +65,7 @@ TEST (OverlayArtefacts, MidiMapPaintsItsCardOverTheDimmedWindow)
     overlay.performanceBlock = &engine;
     overlay.refresh (set, true, false);
     const auto image = paintOver (overlay);
-    ASSERT_TRUE (saveArtefact (image, "midi_map_overlay").existsAsFile());
+    ASSERT_TRUE (saveTestArtefact (image, "midi_map_overlay").existsAsFile());
 
     // The backdrop: grey dimmed to 28 %.
     EXPECT_TRUE (near (image.getPixelAt (10, 100), juce::Colour (0xff808080u).darker (0.0f).withMultipliedBrightness (0.28f), 4))
@@ -100,7 +88,7 @@ TEST (OverlayArtefacts, HelpOverlayPaintsItsCardOnEveryTab)
     {
         overlay.selectTab (tab);
         const auto image = paintOver (overlay);
-        ASSERT_TRUE (saveArtefact (image, juce::String ("help_overlay_") + names[tab]).existsAsFile());
+        ASSERT_TRUE (saveTestArtefact (image, juce::String ("help_overlay_") + names[tab]).existsAsFile());
 
         // Backdrop dimmed to 26 %, the card's fill, and text in the body.
         EXPECT_TRUE (near (image.getPixelAt (10, 100), juce::Colour (0xff808080u).withMultipliedBrightness (0.26f), 4))
