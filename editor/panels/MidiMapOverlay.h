@@ -16,7 +16,7 @@ class MidiMapOverlay : public juce::Component
 {
 public:
     // The engine's control block the overlay reads and writes.
-    using ControlBlock = MidiPerformance;
+    using ControlBlock = PerformanceControls;
 
     // A pad: pressed sends its note-on, released (or destroyed while held) its note-off.
     class Pad : public juce::TextButton

@@ -332,12 +332,8 @@ TEST_F (MidiMapFixture, TheLastPlayedPadIsLitWhileVoicesSound)
 namespace
 {
 // The window reaches the processor's engine and MIDI Trigger through these two.
-quimber::MidiMapOverlay::ControlBlock& controlsOf (QuimberAudioProcessor& p) { return p.performance; }
-void setMidiTrigger (QuimberAudioProcessor& p, bool armed)
-{
-    p.mainPlayer.dawMode = ! armed;
-    p.mainPlayer.midiEnabled = armed;
-}
+quimber::MidiMapOverlay::ControlBlock& controlsOf (QuimberAudioProcessor& p) { return p.getPerformanceControls(); }
+void setMidiTrigger (QuimberAudioProcessor& p, bool armed) { p.switchMidiTrigger (armed); }
 
 float peak (const juce::AudioBuffer<float>& b, int channel) { return b.getMagnitude (channel, 0, b.getNumSamples()); }
 } // namespace
