@@ -1,6 +1,7 @@
 #include "editor/panels/WorkflowLayout.h"
 #include "editor/panels/WorkflowPanel.h"
 
+#include "tests/unit/common/TestDisplay.h"
 #include "tests/unit/common/WorkflowTestTakes.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +375,36 @@ TEST_F (WorkflowPanelTest, RightButtonOpensTheMenuInsteadOfClicking)
     EXPECT_TRUE (c.isDown());
     press (left, false);
     EXPECT_EQ (rightClicks, 1);
+}
+
+TEST_F (WorkflowPanelTest, RightClickOpensTheSlotMenuWithoutSavingOrRecalling)
+{
+    if (! quimber::test::prepareTestDisplay())
+        GTEST_SKIP() << "a popup menu needs a display (run under xvfb-run)";
+
+    render ("a", 0.5f);
+    panel.fillSlot (0);
+    render ("b", 0.4f);
+    const auto counter = panel.takeCounter;
+    const auto saved = panel.slots[0];
+
+    for (int n : { 0, 1 })
+    {
+        auto& c = card (n);
+        const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f }, right,
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                                  juce::Time::getCurrentTime(), { 10.0f, 10.0f }, juce::Time::getCurrentTime(), 1, false);
+        c.mouseDown (e);
+        c.mouseUp (e);
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "card " << n;
+    }
+
+    EXPECT_EQ (panel.takeCounter, counter);
+    EXPECT_EQ (panel.slots[0], saved);
+    EXPECT_EQ (panel.slots[1], nullptr);
+    EXPECT_EQ (panel.history.size(), 2u);
+    EXPECT_TRUE (restored.empty());
 }
 
 TEST (WorkflowLayoutTest, CardsAndButtonRowsInsideThePanel)
