@@ -1,7 +1,7 @@
 #include "editor/panels/WorkflowLayout.h"
 #include "editor/panels/WorkflowPanel.h"
 
-#include "tests/unit/common/TestDisplay.h"
+#include "tests/unit/common/DesktopTestSupport.h"
 #include "tests/unit/common/WorkflowTestTakes.h"
 
 #include <gtest/gtest.h>
@@ -379,7 +379,7 @@ TEST_F (WorkflowPanelTest, RightButtonOpensTheMenuInsteadOfClicking)
 
 TEST_F (WorkflowPanelTest, RightClickOpensTheSlotMenuWithoutSavingOrRecalling)
 {
-    if (! quimber::test::prepareTestDisplay())
+    if (! prepareDesktopForTests())
         GTEST_SKIP() << "a popup menu needs a display (run under xvfb-run)";
 
     render ("a", 0.5f);
@@ -388,16 +388,21 @@ TEST_F (WorkflowPanelTest, RightClickOpensTheSlotMenuWithoutSavingOrRecalling)
     const auto counter = panel.takeCounter;
     const auto saved = panel.slots[0];
 
-    for (int n : { 0, 1 })
+    auto rightClick = [] (WorkflowPanel::VariationButton& c)
     {
-        auto& c = card (n);
         const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
         const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f }, right,
                                   juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
                                   juce::Time::getCurrentTime(), { 10.0f, 10.0f }, juce::Time::getCurrentTime(), 1, false);
         c.mouseDown (e);
         c.mouseUp (e);
+    };
+
+    for (int n : { 0, 1 })
+    {
+        rightClick (card (n));
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "card " << n;
+        deliverPostedMessages(); // the dismissed menu reports no item
     }
 
     EXPECT_EQ (panel.takeCounter, counter);
@@ -405,6 +410,14 @@ TEST_F (WorkflowPanelTest, RightClickOpensTheSlotMenuWithoutSavingOrRecalling)
     EXPECT_EQ (panel.slots[1], nullptr);
     EXPECT_EQ (panel.history.size(), 2u);
     EXPECT_TRUE (restored.empty());
+
+    // A menu still open when the panel goes away reports to nobody.
+    auto doomed = std::make_unique<WorkflowPanel>();
+    doomed->addTake (quimber::test::makeWorkflowTake ("a", 0.5f), false);
+    rightClick (doomed->variationButtons[0]);
+    doomed.reset();
+    juce::PopupMenu::dismissAllActiveMenus();
+    deliverPostedMessages();
 }
 
 TEST (WorkflowLayoutTest, CardsAndButtonRowsInsideThePanel)
