@@ -48,8 +48,8 @@ juce::Rectangle<int> knobSource (int frame);
 
 // A fader or a knob painted from the given pictures; an invalid fader strip draws nothing.
 void drawFader (juce::Graphics&, const juce::Image& strip, int x, int y, int width, int height, float sliderPos,
-                const juce::Slider&, juce::Colour valueColour);
+                juce::Slider&, juce::Colour valueColour);
 void drawKnob (juce::Graphics&, const juce::Image& strip, const juce::Image& ring, int x, int y, int width,
                int height, float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-               const juce::Slider&);
+               juce::Slider&);
 } // namespace FilmStrips
