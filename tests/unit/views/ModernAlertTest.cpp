@@ -1,4 +1,4 @@
-#include "tests/unit/common/MessagePump.h"
+#include "tests/unit/common/DesktopTestSupport.h"
 #include "tests/unit/views/ThemeTestSupport.h"
 #include "views/ModernAlert.h"
 #include "views/ModernLookAndFeel.h"
@@ -42,7 +42,7 @@ struct AlertFixture : ::testing::Test
 
     void SetUp() override
     {
-        dispatchPendingMessages();
+        deliverPostedMessages();
         parent->setSize (800, 600);
         auto state = std::make_shared<int> (0);
         capturedState = state;
@@ -157,11 +157,11 @@ TEST_F (AlertFixture, TwoClicksDismissOnceAndTheCallbackRunsOnceWhenDeleted)
     EXPECT_FALSE (overlay->isVisible());
     EXPECT_EQ (dismissals, 0) << "deletion is deferred";
 
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_EQ (overlayOf (*parent), nullptr);
     EXPECT_EQ (dismissals, 1);
     EXPECT_TRUE (capturedState.expired());
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_EQ (dismissals, 1);
 }
 
@@ -172,7 +172,7 @@ TEST_F (AlertFixture, TimeoutAndAClickAtTheSameMomentDismissOnce)
     overlay->timerCallback();
     EXPECT_FALSE (overlay->isTimerRunning());
     overlay->mouseDown (clickOn (*overlay));
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_EQ (overlayOf (*parent), nullptr);
     EXPECT_EQ (dismissals, 1);
 }
@@ -181,7 +181,7 @@ TEST_F (AlertFixture, DeletingTheParentTakesTheOverlayAndNeverCallsBack)
 {
     parent.reset();
     EXPECT_TRUE (capturedState.expired()) << "the overlay and its callback are gone";
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_EQ (dismissals, 0);
 }
 
@@ -192,7 +192,7 @@ TEST_F (AlertFixture, DeletingTheParentAfterDismissalLeavesThePostedDeletionNoth
     overlay->mouseDown (clickOn (*overlay));
     parent.reset();
     EXPECT_TRUE (capturedState.expired());
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_EQ (dismissals, 0);
 }
 
@@ -204,6 +204,6 @@ TEST (ModernAlert, ANullParentShowsNothingAndNeverCallsBack)
     showModernAlert (nullptr, "Title", "Message", 0, [&calls, state] { ++calls; });
     state.reset();
     EXPECT_TRUE (watched.expired());
-    dispatchPendingMessages();
+    deliverPostedMessages();
     EXPECT_EQ (calls, 0);
 }
