@@ -1,6 +1,7 @@
 #include "editor/panels/MidiMapOverlay.h"
 
 #include "editor/panels/CardBackground.h"
+#include "views/ModernLookAndFeel.h"
 #include "editor/panels/MidiMapModel.h"
 
 #include <algorithm>
@@ -13,10 +14,9 @@ const juce::Colour accentColour (0xfff8701cu);
 const juce::Colour textColour (0xfff4f5f6u);
 const juce::Colour dimColour (0xffa0a0a6u);
 
-// The window's texts ask for "Segoe UI"; until the face resolver is there the default sans-serif stands in.
 juce::Font overlayFont (float height, bool bold)
 {
-    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    return ModernLookAndFeel::themeFont (height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
 void drawLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> card, int x, int y, int w, int h)

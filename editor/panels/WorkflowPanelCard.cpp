@@ -1,6 +1,7 @@
 #include "editor/panels/WorkflowPanel.h"
 
 #include "editor/panels/CardBackground.h"
+#include "views/ModernLookAndFeel.h"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ const juce::Colour dimText (0xffa0a0a6u);
 
 juce::Font cardFont (float height, bool bold)
 {
-    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    return ModernLookAndFeel::themeFont (height, bold ? juce::Font::bold : juce::Font::plain);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/ModernLookAndFeel.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace quimber::curvePalette
@@ -14,10 +16,8 @@ constexpr juce::uint32 subBeatLine = 0xff19191b;
 constexpr juce::uint32 beatLine = 0xff29292c;
 constexpr juce::uint32 barLine = 0xff414145;
 
-// The window's face ("Segoe UI" where it exists). The default sans-serif face is the one the
-// window's look-and-feel resolves, so text draws and measures on every system.
 inline juce::Font font (float height, bool bold = false)
 {
-    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    return ModernLookAndFeel::themeFont (height, bold ? juce::Font::bold : juce::Font::plain);
 }
 } // namespace quimber::curvePalette

@@ -1,7 +1,7 @@
 // Painting of the waveform display.
 #include "views/waveform/WaveformDisplay.h"
 
-#include "editor/standins/Fonts.h"
+#include "views/ModernLookAndFeel.h"
 #include "views/waveform/WaveformPeaks.h"
 
 #include <algorithm>
@@ -28,8 +28,7 @@ constexpr int mutedLabelMinWidth = 42;
 
 juce::Font uiFont (float height, bool bold)
 {
-    static const auto face = resolveFontFace ("Segoe UI");
-    return juce::Font (face, height, bold ? juce::Font::bold : juce::Font::plain);
+    return ModernLookAndFeel::themeFont (height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
 // Thin lines sit on whole pixel columns so that they stay crisp.
