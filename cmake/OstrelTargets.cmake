@@ -24,10 +24,11 @@ if(OSTREL_BUILD_TESTS)
     # In-process host: loads the built VST3 bundle through JUCE's own VST3 hosting.
     file(GLOB OSTREL_HOST_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/*.cpp)
     if(OSTREL_HOST_TESTS)
-        add_executable(ostrel_host_tests ${OSTREL_HOST_TESTS})
+        add_executable(ostrel_host_tests ${OSTREL_HOST_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/common/WindowManagerAtoms.cpp)
         target_link_libraries(ostrel_host_tests PRIVATE
             juce::juce_audio_processors juce::juce_audio_formats
             juce::juce_recommended_config_flags juce::pkgconfig_JUCE_IMG_LINUX_DEPS GTest::gtest)
+        target_include_directories(ostrel_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
         target_compile_definitions(ostrel_host_tests PRIVATE
             JUCE_PLUGINHOST_VST3=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
             JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=0
@@ -35,6 +36,10 @@ if(OSTREL_BUILD_TESTS)
         add_dependencies(ostrel_host_tests Ostrel_VST3)
         gtest_discover_tests(ostrel_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS host)
     endif()
+
+    # Renders the window in a named state into a PNG (scripts/screenshots.sh).
+    add_executable(ostrel_screenshot ${CMAKE_CURRENT_SOURCE_DIR}/tools/screenshot/ScreenshotMain.cpp)
+    ostrel_use_shared_code(ostrel_screenshot)
 
     # A real DAW: Ardour scans the bundle, runs it on a track and rolls the transport.
     add_test(NAME ardour_host

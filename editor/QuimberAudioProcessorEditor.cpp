@@ -1,18 +1,44 @@
 #include "editor/QuimberAudioProcessorEditor.h"
 
+#include "editor/EditorScale.h"
 #include "processor/QuimberAudioProcessor.h"
 
+using namespace quimber::editorsize;
+
 QuimberAudioProcessorEditor::QuimberAudioProcessorEditor (QuimberAudioProcessor& p)
-    : juce::AudioProcessorEditor (p)
+    : juce::AudioProcessorEditor (p), pluginProcessor (p)
 {
+    mainComponent = std::make_unique<FullMainComponent>();
+    mainComponent->attachProcessor (&p);
+    pluginProcessor.setMainComponent (mainComponent.get());
+    addAndMakeVisible (*mainComponent);
+
+    setSize (logicalWidth, logicalHeight);
     setResizable (true, true);
-    setSize (1080, 870);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    getConstrainer()->setFixedAspectRatio (aspectRatio);
+
+    supportReminder.attachToEditor (*this); // last: the card lies above the main component
 }
 
-void QuimberAudioProcessorEditor::paint (juce::Graphics& g)
+QuimberAudioProcessorEditor::~QuimberAudioProcessorEditor()
 {
-    g.fillAll (juce::Colour (0xff15181d));
-    g.setColour (juce::Colours::white);
-    g.setFont (24.0f);
-    g.drawText ("Ostrel", getLocalBounds(), juce::Justification::centred);
+    // The processor first brings the component to rest: drag reverted, live render finished,
+    // state handed over.
+    pluginProcessor.setMainComponent (nullptr);
+    mainComponent.reset();
+}
+
+void QuimberAudioProcessorEditor::paint (juce::Graphics&) {}
+
+void QuimberAudioProcessorEditor::resized()
+{
+    if (mainComponent == nullptr)
+        return;
+
+    mainComponent->cancelPendingDrags();
+    const float s = scaleForHostSize (getWidth(), getHeight());
+    if (s > 0.0f) // an empty host size keeps the last scale: a zero scale has no inverse
+        mainComponent->setTransform (juce::AffineTransform::scale (s));
+    mainComponent->setBounds (0, 0, logicalWidth, logicalHeight);
 }

@@ -4,7 +4,18 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/unit/common/XServerAtoms.h"
+
+#include <atomic>
 #include <cmath>
+#include <malloc.h>
+#include <thread>
+
+namespace juce
+{
+// The framework's single-step dispatcher: pumps the host's messages without modal loops.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -336,9 +347,239 @@ TEST_F (Host, RemixTriggerMakesATakeWithTheWindowClosed)
     EXPECT_GT (peak, 0.01f);
 }
 
+//==============================================================================
+// The plug-in's window through the VST3 view, in a real top-level window.
+namespace
+{
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+bool haveDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
+
+// What a DAW does with a plug-in window: a top-level window of its own holding the view.
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        setVisible (true);
+    }
+    ~HostWindow() override { removeChildComponent (&editor); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    void resized() override { editor.setBounds (getLocalBounds()); }
+
+    // A host resize: the view checks the size, the host takes what it allows.
+    juce::Rectangle<int> resizeTo (int w, int h)
+    {
+        setSize (w, h);
+        pumpMessages (10);
+        return editor.getLocalBounds();
+    }
+
+    juce::AudioProcessorEditor& editor;
+};
+
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+// Opens the plug-in's window, lets it run and closes it again, as often as asked.
+void openAndCloseWindow (juce::AudioPluginInstance& p, int times, int runMilliseconds, bool resize)
+{
+    for (int i = 0; i < times; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        {
+            HostWindow window (*editor);
+            pumpMessages (runMilliseconds);
+            if (resize)
+                window.resizeTo (1620 - 7 * i, 1305 - 5 * i);
+        }
+        editor.reset();
+        pumpMessages (2);
+    }
+}
+
+// Runs the audio callback on its own thread, as a host does, until stopped.
+struct AudioThread
+{
+    AudioThread (juce::AudioPluginInstance& p, double rate, int blockSize) : instance (p)
+    {
+        thread = std::thread ([this, rate, blockSize]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            while (! stop.load())
+            {
+                buffer.clear();
+                instance.processBlock (buffer, midi);
+                peak.store (std::max (peak.load(), buffer.getMagnitude (0, blockSize)));
+                std::this_thread::sleep_for (std::chrono::microseconds ((int) (1.0e6 * blockSize / rate / 4)));
+            }
+        });
+    }
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    juce::AudioPluginInstance& instance;
+    std::atomic<bool> stop { false };
+    std::atomic<float> peak { 0.0f };
+    std::thread thread;
+};
+} // namespace
+
+TEST_F (Host, OpensTheWindowThroughTheViewAndResizesItWithinLimits)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    auto p = instantiate();
+    ASSERT_NE (p, nullptr);
+    ASSERT_TRUE (p->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    {
+        HostWindow window (*editor);
+        pumpMessages (100);
+        // The framework's VST3 wrapper checks sizes in float and rounds the derived side up:
+        // one pixel of slack on it.
+        EXPECT_EQ (editor->getWidth(), 1080);
+        EXPECT_NEAR (editor->getHeight(), 870, 1);
+
+        struct Case { int w, h; };
+        for (auto c : { Case { 1620, 1305 }, Case { 864, 696 }, Case { 3000, 2000 }, Case { 400, 300 }, Case { 1300, 870 },
+                        Case { 1000, 1200 } })
+        {
+            const auto got = window.resizeTo (c.w, c.h);
+            EXPECT_GE (got.getWidth(), 864) << c.w << " x " << c.h;
+            EXPECT_LE (got.getWidth(), 1621) << c.w << " x " << c.h;
+            EXPECT_GE (got.getHeight(), 696) << c.w << " x " << c.h;
+            EXPECT_LE (got.getHeight(), 1306) << c.w << " x " << c.h;
+            EXPECT_NEAR ((double) got.getWidth() / got.getHeight(), 1080.0 / 870.0, 0.01) << got.toString();
+        }
+        for (auto c : { Case { 1620, 1305 }, Case { 864, 696 } })
+        {
+            const auto got = window.resizeTo (c.w, c.h);
+            EXPECT_NEAR (got.getWidth(), c.w, 1);
+            EXPECT_NEAR (got.getHeight(), c.h, 1);
+        }
+    }
+    editor.reset();
+    pumpMessages (10);
+}
+
+TEST_F (Host, OpensAndClosesTheWindowFiftyTimesWithoutLeakingIdleOrPlaying)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    auto p = instantiate (rate, blockSize);
+    ASSERT_NE (p, nullptr);
+    HostPlayHead head;
+    head.info.setBpm (120.0);
+    head.info.setIsPlaying (true);
+    p->setPlayHead (&head);
+    p->prepareToPlay (rate, blockSize);
+
+    // Idle: the heap after fifty more windows is where it was after the first few, give or
+    // take a small fraction of what one open window holds.
+    openAndCloseWindow (*p, 5, 20, true);
+    std::size_t windowBytes = 0;
+    {
+        const auto closed = heapInUse();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+        {
+            HostWindow window (*editor);
+            pumpMessages (20);
+            windowBytes = heapInUse() - closed;
+        }
+        editor.reset();
+        pumpMessages (2);
+    }
+    const auto before = heapInUse();
+    openAndCloseWindow (*p, 50, 20, true);
+    const auto after = heapInUse();
+    const auto growthPerWindow = after > before ? (after - before) / 50 : 0;
+    std::cout << "open window: " << windowBytes << " bytes; heap growth per window: " << growthPerWindow << " bytes" << std::endl;
+    EXPECT_LT (growthPerWindow, windowBytes / 10) << "a window leaves memory behind";
+
+    // While a take plays on the audio thread.
+    const auto chunk = chunkWithTake (toneWav (rate, 96000, 0.5f), false);
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    AudioThread audio (*p, rate, blockSize);
+    openAndCloseWindow (*p, 50, 20, true);
+    EXPECT_GT (audio.peak.load(), 0.1f) << "the take kept playing";
+}
+
+TEST_F (Host, OpensAndClosesTheWindowWhileTheProcessorRegeneratesInTheBackground)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+
+    // A source named by the stored UI state, so that each Remix Trigger pulse with the window
+    // closed starts a regeneration on the processor's worker; the window opens while it runs.
+    juce::TemporaryFile sourceFile (".wav");
+    {
+        juce::AudioBuffer<float> drums (2, 88200);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 88200; ++i)
+                drums.setSample (c, i, 0.8f * std::sin (0.05f * (float) i) * std::exp (-(float) (i % 11025) / 900.0f));
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (sourceFile.getFile().createOutputStream().release(), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (drums, 0, drums.getNumSamples());
+    }
+    juce::XmlElement document ("QuimberFullState");
+    document.setAttribute ("sampleAPath", sourceFile.getFile().getFullPathName());
+    document.createNewChildElement ("Controls")->setAttribute ("preset", 2);
+    const auto documentText = document.toString();
+    juce::XmlElement state ("QuimberState");
+    state.setAttribute ("hostSync", "1");
+    state.setAttribute ("mainComponentState", juce::MemoryBlock (documentText.toRawUTF8(), documentText.getNumBytesAsUTF8()).toBase64Encoding());
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    const auto hosted = asHostedState (chunk);
+
+    auto p = instantiate (rate, blockSize);
+    ASSERT_NE (p, nullptr);
+    HostPlayHead head;
+    head.info.setBpm (120.0);
+    head.info.setIsPlaying (true);
+    p->setPlayHead (&head);
+    p->prepareToPlay (rate, blockSize);
+    p->setStateInformation (hosted.getData(), (int) hosted.getSize());
+    auto* trigger = findParameter (*p, "remixTrigger");
+    ASSERT_NE (trigger, nullptr);
+
+    AudioThread audio (*p, rate, blockSize);
+    for (int i = 0; i < 50; ++i)
+    {
+        trigger->setValueNotifyingHost (0.0f);
+        pumpMessages (25);
+        trigger->setValueNotifyingHost (1.0f);
+        pumpMessages (5 + i % 20); // the worker wakes every 20 ms: open before, during and after
+        openAndCloseWindow (*p, 1, 10, false);
+    }
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    quimber::test::prepareXServerForWindows();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,304 @@
+#pragma once
+
+#include "editor/main/StyleDefaults.h"
+#include "editor/panels/HelpOverlay.h"
+#include "editor/panels/MidiMapOverlay.h"
+#include "editor/panels/WorkflowPanel.h"
+#include "editor/standins/ExportChoiceOverlay.h"
+#include "editor/standins/FileDragHandle.h"
+#include "engine/curves/EventCurves.h"
+#include "engine/curves/LiveCurves.h"
+#include "engine/generation/RemixAudioProcessor.h"
+#include "engine/generation/SourceSelection.h"
+#include "engine/records/Arrangement.h"
+#include "engine/records/RenderedTake.h"
+#include "engine/styles/GroovePatternManager.h"
+#include "processor/EditorLink.h"
+#include "processor/LiveRenderWorker.h"
+#include "processor/MidiPerformance.h"
+#include "views/ModernLookAndFeel.h"
+#include "views/curves/CurveEditor.h"
+#include "views/waveform/WaveformDisplay.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QuimberAudioProcessor;
+
+// The whole plug-in window: its own remix engine, style list and live render worker, the three
+// waveform views, the curve editor, the workflow panel, the overlays and every control. Laid out
+// for 1080 x 870; the editor scales it. Message thread only.
+//
+// The definitions are split by concern, one file each:
+//   Setup (construction, destruction, theme), Processor (attach, editor link, drags),
+//   Controls (buttons, knobs, style box, keys), Menus, Layout, Painting, Transport (timer, PLAY,
+//   DAW Mode, MIDI Trigger, status line), Creation (CREATE, NEW TAKE SELECTED, delivery),
+//   State (UI document, settings files), LiveCurves, Sources (files, slices, tempo),
+//   Export (export and drag files), Recall (take recall, fill, style defaults), MidiMap.
+class FullMainComponent : public juce::Component,
+                          public juce::Button::Listener,
+                          public juce::Slider::Listener,
+                          public juce::ComboBox::Listener,
+                          public juce::Timer,
+                          public juce::FileDragAndDropTarget,
+                          public WaveformDisplayListener,
+                          public EditorLink
+{
+public:
+    static constexpr int logicalWidth = 1080;
+    static constexpr int logicalHeight = 870;
+    static constexpr int timerIntervalMs = 33;
+
+    FullMainComponent();
+    ~FullMainComponent() override;
+
+    //==============================================================================
+    // Processor (FullMainComponentProcessor.cpp)
+    void attachProcessor (juce::AudioProcessor* p);
+    void cancelPendingDrags();
+
+    // EditorLink: what the processor asks of the window when it detaches or captures state.
+    void cancelCurveDrag() override;
+    void finishPendingLiveRender() override;
+
+    //==============================================================================
+    // Painting and layout (FullMainComponentPainting.cpp, FullMainComponentLayout.cpp)
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    // Controls and menus (FullMainComponentControls.cpp, FullMainComponentMenus.cpp)
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusLost (FocusChangeType) override;
+    void buttonClicked (juce::Button*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void showMainMenu();
+    void showCurveShapesDialog();
+    void handleMenuCommand (int itemId);
+
+    //==============================================================================
+    // Timer and transport (FullMainComponentTransport.cpp)
+    void focusGained (FocusChangeType) override;
+    void timerCallback() override;
+    void refreshControls();
+    void updatePlayheads();
+    void scheduleAutoRegenerate();
+    void togglePlayback();
+    void setMidiTrigger (bool armed);
+    void handOffToDaw();
+    void updateStatusLine();
+
+    //==============================================================================
+    // Take creation (FullMainComponentCreation.cpp)
+    void createTake();
+    bool deliverRenderedAudio (const juce::MemoryBlock& wav, double sampleRate);
+    void captureCurrentTake (const juce::MemoryBlock& wav, double sampleRate);
+    void createSelectedTake();
+    void refreshSelectionControls();
+    void registerTemporaryFile (const juce::File& file);
+    void unregisterTemporaryFile (const juce::File& file);
+
+    //==============================================================================
+    // UI state document and settings files (FullMainComponentState.cpp)
+    void saveFullState (juce::MemoryBlock& destination) override; // also the EditorLink call
+    void loadFullState (const void* data, int size);
+    juce::ValueTree createControlsTree() const;
+    void applyControlsTree (const juce::ValueTree& controls);
+    juce::File lastSampleFolderFile() const;
+    juce::File initialBrowseFolder (int source) const;
+
+    //==============================================================================
+    // Live curves (FullMainComponentLiveCurves.cpp)
+    juce::ValueTree createLiveCurvesTree() const;
+    void markLiveRenderDirty();
+    void followCurrentTake();
+    bool updateLiveRender (bool waitForResult);
+    void submitLiveJob (double timingMinMs, double timingMaxMs, double deviceRate);
+    void commitCurveEdit();
+    void rebuildMidiPerformance();
+
+    //==============================================================================
+    // Sources, slices and tempo (FullMainComponentSources.cpp)
+    void chooseSourceFile (int source);
+    bool loadSourceFile (const juce::File& file, int source);
+    void refreshSource (int source, double sampleRate);
+    void updateSourceLabels (const juce::File& file, int source);
+    void updateSourceControls();
+    void refreshTransportControls();
+    void normalizeSource (int source);
+    void showBpmDialog();
+    void updateTempoTooltip();
+    bool handleSourceKey (const juce::KeyPress& key);
+    void auditionSourceSelection (int source);
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void sliceMoved (std::int64_t oldStartSample, std::int64_t newStartSample, int sourceIndex) override;
+    void sliceRemoved (int sliceIndex, int sourceIndex) override;
+    void sliceAdded (std::int64_t samplePosition, int sourceIndex) override;
+
+    //==============================================================================
+    // Export and drag (FullMainComponentExport.cpp)
+    void exportRenderedWav();
+    void exportGrooveMidi();
+    juce::File prepareDragFile (bool midi);
+    void updateDragState();
+
+    //==============================================================================
+    // Take recall, batch fill and style defaults (FullMainComponentRecall.cpp)
+    void restoreTake (std::shared_ptr<quimber::RenderedTake> take);
+    void fillEmptyTakes();
+    void useSelectedStyle();
+    StyleDefaults getStyleDefaults() const;
+    void applyStyleDefaults();
+
+private:
+    friend struct FullMainComponentTestAccess;
+
+    // Setup steps of the constructor (FullMainComponentSetup.cpp).
+    void setupEngineAndSettings();
+    void setupWaveforms();
+    void setupSourcePanel();
+    void setupCurvesAndKnobs();
+    void setupToolbar();
+    void applyThemeColours();
+    void assignComponentIds();
+    bool viewsExist() const;
+
+    // Routed handlers whose whole effect is one small step (the files of their concerns).
+    void rememberKnobValue (juce::Slider& slider);  // Controls
+    void swingChanged();                            // Controls
+    void openExportChooser();                       // Export
+    void showMidiMap();                             // MidiMap
+    void armMidiTriggerFromToggle();                // MidiMap
+    void dawModeClicked();                          // Transport
+    void hostSyncClicked();                         // Transport
+    void applySourceRange (int source, double start, double end); // Sources
+    void commitTempoText();                         // Sources
+    void showSourceWhole (int source);              // Sources
+    void handleDragStarting (const juce::File& file); // Export
+    void reloadLiveCurves (const juce::ValueTree& curves); // LiveCurves
+
+    // The one place that reaches the processor's shared flags (FullMainComponentProcessor.cpp).
+    QuimberAudioProcessor* quimberProcessor() const;
+    void stopSourceAudition();
+    void writeDawMode (bool on);
+
+    // The knob with component ID "knob-" + index (0..9), or null.
+    juce::Slider* knob (int index);
+
+    juce::AudioProcessor* processor = nullptr; // set once by attachProcessor
+
+    //==============================================================================
+    // Members in construction order; destruction runs bottom to top.
+    juce::String stateSignature;
+    int lastPatternParameter = -1;
+    float lastBpmParameter = 120.0f;
+    juce::MemoryBlock renderedWav;
+    juce::TextButton newTakeSelectedButton;
+    quimber::FileDragHandle audioDragHandle, midiDragHandle;
+    quimber::ExportChoiceOverlay exportChoiceOverlay;
+    int midiKey = 60;
+    quimber::MidiMapOverlay midiMapOverlay;
+    juce::TextButton midiMapButton;
+    quimber::MidiPerformance::AssetSet performanceAssets;
+    std::array<std::shared_ptr<quimber::RenderedTake>, 5> assetSlotTakes;
+    juce::String assetSignature;
+    std::int64_t renderRevision = 0;
+    std::int64_t assetRevision = -1;
+    quimber::EventCurves eventCurves;
+    juce::TextButton autoSwingButton;
+    int rememberedStyleId = -1;
+    quimber::CurveEditor curveEditor;
+    quimber::LiveCurves liveCurves;
+    bool curvesPanelShown = false;
+    juce::ValueTree curveEditSnapshot;
+    bool loadingFullState = false;
+    std::unique_ptr<juce::FileChooser> exportChooser;
+    quimber::WorkflowPanel workflowPanel;
+    bool autoRegenerating = false, restoringState = false;
+    juce::String lastRenderedControlsXml;
+    double autoRegenerateAtMs = 0.0;
+    LiveRenderWorker liveRenderWorker;
+
+    // Live-render state.
+    std::shared_ptr<quimber::RenderedTake> liveTake;
+    std::shared_ptr<const quimber::Arrangement> liveArrangement;
+    std::shared_ptr<const quimber::MidiPerformance::Asset> liveAsset;
+    std::array<juce::String, 5> assetSlotCurvesXml;
+    bool liveRenderDirty = false, liveRenderPending = false, liveRenderFailed = false, applyingLiveResult = false;
+    double liveTimingMin = 0.0, liveTimingMax = 0.0;
+    double liveDeviceRate = 0.0;
+
+    std::unique_ptr<RemixAudioProcessor> engine;
+    std::unique_ptr<GroovePatternManager> patternManager;
+    juce::AudioFormatManager formatManager;
+    std::unique_ptr<ModernLookAndFeel> lookAndFeel;
+
+    std::array<juce::TextButton, 2> loadButtons, normalizeButtons;
+    juce::TextButton tempoButton;
+    juce::TextEditor tempoEditor;
+    juce::TextButton createButton, playButton, exportButton, helpButton;
+    juce::ComboBox styleBox;
+    juce::Label styleLabel;
+
+    // Generation knobs and their captions: Slice Shape, Spread, Fills, Timing min, Timing max,
+    // Silence, Sensitivity ("knob-0" to "knob-6").
+    juce::Slider sliceShapeSlider, spreadSlider, fillsSlider, timingMinSlider, timingMaxSlider, silenceSlider, sensitivitySlider;
+    juce::Label sliceShapeLabel, spreadLabel, fillsLabel, timingMinLabel, timingMaxLabel, silenceLabel, sensitivityLabel;
+
+    juce::ToggleButton autoRemixToggle, hostSyncToggle, midiTriggerToggle;
+    std::array<juce::Label, 2> sourceInfoLabels;
+    juce::Label takeInfoLabel;
+    std::vector<std::unique_ptr<WaveformDisplay>> waveformViews; // 0 Source A, 1 Source B, 2 the take
+    bool ready = false;
+    juce::Slider swingSlider;
+    juce::Label swingLabel;
+    juce::TextButton useSelectedStyleButton;
+    bool fillingEmptyTakes = false;
+    bool laidOutCustomPattern = false;
+    float uiScale = 1.0f;
+    juce::TextButton menuButton;
+    juce::LookAndFeel_V4 menuLookAndFeel;
+    juce::ToggleButton dawModeToggle;
+    std::unique_ptr<juce::Drawable> wordmark;
+    quimber::HelpOverlay helpOverlay;
+    juce::TooltipWindow tooltipWindow { this, 650 };
+    std::array<juce::Rectangle<int>, 6> panelAreas; // Source A, Source B, take, controls, knob row, lower panel
+    juce::Label statusLabel;
+    juce::Component::SafePointer<juce::AlertWindow> bpmDialog;
+    float bpm = 120.0f;
+    bool transportPlaying = false, hasRenderedTake = false, autoRegenerateOnChange = false, hostSyncEnabled = true,
+         midiTriggerEnabled = false, lastHostIsPlaying = false, hostPlayingShown = false;
+    std::array<bool, 2> normalized { false, false };
+
+    // Knob values as last pushed: Fills and Sensitivity as fractions.
+    float sliceShapeValue = 35.0f, spreadValue = 12.0f, fillsValue = 0.4f, timingMinValue = -0.8f, timingMaxValue = 0.8f,
+          silenceValue = 0.0f, sensitivityValue = 0.5f;
+
+    std::array<juce::File, 2> sourceFiles;
+    std::array<std::unique_ptr<juce::FileChooser>, 2> sourceChoosers;
+    std::array<SourceSelection, 2> sourceSelections;
+    juce::File lastRenderFile;
+    juce::PropertiesFile::Options settingsOptions;
+    std::array<juce::TextButton, 2> fullViewButtons, sourcePlayButtons;
+    int focusedSource = 0;
+    juce::Slider varietyASlider, varietyBSlider;
+    juce::Label varietyALabel, varietyBLabel;
+    juce::TextButton autoSpreadButton, autoGrooveButton, autoFillsButton;
+
+    // What the engine setters received as the style's defaults.
+    float styleDefaultShape = 35.0f, styleDefaultSpread = 12.0f, styleDefaultFills = 0.4f, styleDefaultSilence = 0.0f;
+    int styleDefaultVarietyA = 3, styleDefaultVarietyB = 3;
+    float styleDefaultSensitivity = 0.5f;
+
+    std::array<double, 2> sourceSampleRates { 44100.0, 44100.0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullMainComponent)
+};
