@@ -185,7 +185,7 @@ private:
     void handleDragStarting (const juce::File& file); // Export
     void reloadLiveCurves (const juce::ValueTree& curves); // LiveCurves
 
-    // The one place that reaches the processor's shared flags (FullMainComponentProcessor.cpp).
+    // Processor steps shared by several handlers (FullMainComponentProcessor.cpp).
     QuimberAudioProcessor* quimberProcessor() const;
     void stopSourceAudition();
     void writeDawMode (bool on);

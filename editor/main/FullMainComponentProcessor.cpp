@@ -1,5 +1,5 @@
-// The window's side of the processor coupling: attach, the editor link the processor calls on
-// detach and capture, and the one place that reaches the processor's shared flags.
+// The window's side of the processor coupling: attach, and the editor link the processor calls
+// on detach and capture.
 #include "editor/main/FullMainComponent.h"
 
 #include "processor/QuimberAudioProcessor.h"
@@ -10,10 +10,8 @@ void FullMainComponent::attachProcessor (juce::AudioProcessor* p)
     if (auto* q = quimberProcessor())
     {
         // Values present now are the host's starting point, not changes: only later moves apply.
-        if (q->patternParameter != nullptr)
-            lastPatternParameter = q->patternParameter->get();
-        if (q->bpmParameter != nullptr)
-            lastBpmParameter = q->bpmParameter->get();
+        lastPatternParameter = juce::roundToInt (q->getParameterValue ("pattern")); // halves to even
+        lastBpmParameter = q->getParameterValue ("bpm");
     }
 }
 
@@ -43,17 +41,14 @@ QuimberAudioProcessor* FullMainComponent::quimberProcessor() const
 void FullMainComponent::stopSourceAudition()
 {
     if (auto* q = quimberProcessor())
-    {
-        q->auditionPlayer.previewPlaying.exchange (false);
-        q->auditionSource.exchange (-1);
-    }
+        q->stopAudition();
 }
 
 void FullMainComponent::writeDawMode (bool on)
 {
     if (auto* q = quimberProcessor())
     {
-        q->mainPlayer.dawMode.exchange (on);
-        q->mainPlayer.previewPlaying.exchange (false);
+        q->setDawMode (on);
+        q->setPreviewPlaying (false);
     }
 }

@@ -1,6 +1,7 @@
 #include "editor/EditorScale.h"
 #include "editor/QuimberAudioProcessorEditor.h"
 #include "processor/QuimberAudioProcessor.h"
+#include "tests/unit/common/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -117,14 +118,14 @@ TEST_F (EditorShell, ReminderLiesAboveTheMainComponentAndStaysHidden)
 
 TEST_F (EditorShell, AttachesToTheProcessorAndDetachesOnClose)
 {
-    EXPECT_TRUE (processor.editorAttached.load());
+    EXPECT_TRUE (ProcessorTestAccess::editorAttached (processor).load());
     editor.reset();
-    EXPECT_FALSE (processor.editorAttached.load());
+    EXPECT_FALSE (ProcessorTestAccess::editorAttached (processor).load());
 
     // A second window attaches again, and the processor keeps working after both are gone.
     editor.reset (processor.createEditor());
-    EXPECT_TRUE (processor.editorAttached.load());
+    EXPECT_TRUE (ProcessorTestAccess::editorAttached (processor).load());
     editor.reset();
-    EXPECT_FALSE (processor.editorAttached.load());
+    EXPECT_FALSE (ProcessorTestAccess::editorAttached (processor).load());
     processor.captureEditorState();
 }

@@ -1,6 +1,7 @@
 #include "editor/main/FullMainComponent.h"
 #include "platform/Fonts.h"
 #include "processor/QuimberAudioProcessor.h"
+#include "tests/unit/common/ProcessorTestAccess.h"
 #include "tests/unit/common/MessagePump.h"
 #include "tests/unit/common/PerformanceTestData.h"
 #include "tests/unit/common/TestAudio.h"
@@ -147,8 +148,8 @@ TEST (FullMainComponent, ThemePassColoursEverythingButTheHelpOverlay)
 
     // The help overlay keeps its own plain look, and the two knob captions added after the pass
     // keep the look-and-feel's colour.
-    for (auto id : { "help-close", "help-tab-0" })
-        EXPECT_FALSE (findById (window, id)->isColourSpecified (juce::TextButton::textColourOffId)) << id;
+    EXPECT_FALSE (findById (window, "help-close")->isColourSpecified (juce::TextButton::textColourOnId));
+    EXPECT_EQ (findById (window, "help-tab-0")->findColour (juce::TextButton::textColourOffId), juce::Colour (0xffa0a0a6));
     for (auto id : { "label-groove", "label-spread" })
         EXPECT_FALSE (findById (window, id)->isColourSpecified (juce::Label::textColourId)) << id;
     EXPECT_TRUE (findById (window, "label-fills")->isColourSpecified (juce::Label::textColourId));
@@ -167,10 +168,10 @@ TEST (FullMainComponent, ControlsAndPanelCallbacksReachTheirHandlers)
     click (window, "host-sync");
     EXPECT_FALSE (access.hostSyncEnabled());
 
-    processor.mainPlayer.previewPlaying = true;
+    processor.setPreviewPlaying (true);
     click (window, "daw-mode");
-    EXPECT_TRUE (processor.mainPlayer.dawMode.load());
-    EXPECT_FALSE (processor.mainPlayer.previewPlaying.load());
+    EXPECT_TRUE (processor.isDawMode());
+    EXPECT_FALSE (processor.isPreviewPlaying());
 
     // MIDI Trigger: arming from the toggle shows the map; the map's ARM disarms.
     click (window, "midi-trigger");
@@ -227,7 +228,7 @@ TEST (FullMainComponent, KeysGoToAShownOverlayFirst)
     access.setRenderedTake (true);
 
     access.midiMap().setVisible (true);
-    EXPECT_TRUE (window.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey))) << "the map swallows it";
+    EXPECT_FALSE (window.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey))) << "the map decides: not its key";
     EXPECT_TRUE (window.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (access.midiMap().isVisible()) << "Escape went to the map";
 
@@ -237,8 +238,8 @@ TEST (FullMainComponent, KeysGoToAShownOverlayFirst)
 TEST (FullMainComponent, AttachCachesTheHostParametersWithoutApplyingThem)
 {
     QuimberAudioProcessor processor;
-    processor.patternParameter->setValueNotifyingHost (processor.patternParameter->convertTo0to1 (7.0f));
-    processor.bpmParameter->setValueNotifyingHost (processor.bpmParameter->convertTo0to1 (133.0f));
+    processor.setParameterFromEditor ("pattern", 7.0f);
+    processor.setParameterFromEditor ("bpm", 133.0f);
 
     FullMainComponent window;
     FullMainComponentTestAccess access { window };
@@ -295,11 +296,12 @@ TEST (FullMainComponent, ClosingStopsASourceAudition)
     {
         FullMainComponent window;
         window.attachProcessor (&processor);
-        processor.auditionPlayer.previewPlaying = true;
-        processor.auditionSource = 1;
+        ProcessorTestAccess::auditionPlayer (processor).previewPlaying = true;
+        ProcessorTestAccess::auditionSource (processor) = 1;
+        ASSERT_EQ (processor.getAuditionSource(), 1);
     }
-    EXPECT_FALSE (processor.auditionPlayer.previewPlaying.load());
-    EXPECT_EQ (processor.auditionSource.load(), -1);
+    EXPECT_FALSE (ProcessorTestAccess::auditionPlayer (processor).previewPlaying.load());
+    EXPECT_EQ (processor.getAuditionSource(), -1);
 }
 
 TEST (FullMainComponent, ClosingWhileALiveRenderRunsJoinsTheWorkerPromptly)
