@@ -4,7 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "tests/unit/common/XServerAtoms.h"
+#include "tests/unit/common/WindowManagerAtoms.h"
 
 #include <atomic>
 #include <cmath>
@@ -579,7 +579,7 @@ TEST_F (Host, OpensAndClosesTheWindowWhileTheProcessorRegeneratesInTheBackground
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    quimber::test::prepareXServerForWindows();
+    createWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
