@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/main/CaptureThrottle.h"
+#include "editor/main/StatusMessageHold.h"
 #include "editor/main/StyleDefaults.h"
 #include "editor/panels/HelpOverlay.h"
 #include "editor/panels/MidiMapOverlay.h"
@@ -26,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -160,6 +163,7 @@ public:
 
 private:
     friend struct FullMainComponentTestAccess;
+    friend struct MainWindowTransportTestAccess;
 
     // Setup steps of the constructor (FullMainComponentSetup.cpp).
     void setupEngineAndSettings();
@@ -184,6 +188,14 @@ private:
     void showSourceWhole (int source);              // Sources
     void handleDragStarting (const juce::File& file); // Export
     void reloadLiveCurves (const juce::ValueTree& curves); // LiveCurves
+
+    // Timer and transport steps (FullMainComponentTransport.cpp).
+    double nowMs() const;
+    void refreshButtons();
+    void followHostAndParameters (QuimberAudioProcessor& q);
+    void storeStateIfChanged (QuimberAudioProcessor& q, const juce::String& controlsXml);
+    void refreshStatusLine(); // the timer's own refresh: a fresh message stays readable
+    void showPlaybackState (const QuimberAudioProcessor& q);
 
     // Processor steps shared by several handlers (FullMainComponentProcessor.cpp).
     QuimberAudioProcessor* quimberProcessor() const;
@@ -299,6 +311,12 @@ private:
     float styleDefaultSensitivity = 0.5f;
 
     std::array<double, 2> sourceSampleRates { 44100.0, 44100.0 };
+
+    // Timer and transport: the millisecond clock (tests replace it), the hold of a status message
+    // and the pace of UI state stores.
+    std::function<double()> clock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+    StatusMessageHold statusHold;
+    CaptureThrottle captureThrottle;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullMainComponent)
 };

@@ -2,6 +2,7 @@
 // on detach and capture.
 #include "editor/main/FullMainComponent.h"
 
+#include "editor/main/TransportRules.h"
 #include "processor/QuimberAudioProcessor.h"
 
 void FullMainComponent::attachProcessor (juce::AudioProcessor* p)
@@ -10,7 +11,7 @@ void FullMainComponent::attachProcessor (juce::AudioProcessor* p)
     if (auto* q = quimberProcessor())
     {
         // Values present now are the host's starting point, not changes: only later moves apply.
-        lastPatternParameter = juce::roundToInt (q->getParameterValue ("pattern")); // halves to even
+        lastPatternParameter = transport::patternIndex (q->getParameterValue ("pattern"));
         lastBpmParameter = q->getParameterValue ("bpm");
     }
 }

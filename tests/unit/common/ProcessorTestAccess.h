@@ -16,6 +16,7 @@ struct ProcessorTestAccess
     static std::atomic<int>& auditionSource (P& p) { return p.auditionSource; }
     static std::atomic<double>& hostBpm (P& p) { return p.hostBpm; }
     static std::atomic<bool>& hostBpmValid (P& p) { return p.hostBpmValid; }
+    static std::atomic<bool>& hostIsPlaying (P& p) { return p.hostIsPlaying; }
     static std::atomic<bool>& regenerateRequested (P& p) { return p.regenerateRequested; }
     static std::atomic<bool>& editorAttached (P& p) { return p.editorAttached; }
     static std::atomic<bool>& sampleFilesPresent (P& p) { return p.sampleFilesPresent; }

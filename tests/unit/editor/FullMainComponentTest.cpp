@@ -200,6 +200,7 @@ TEST (FullMainComponent, ControlsAndPanelCallbacksReachTheirHandlers)
     EXPECT_FALSE (findById (window, "export-choice")->isVisible());
     access.setRenderedTake (true);
     access.setRenderedWav (juce::MemoryBlock (64, true));
+    window.timerCallback(); // the timer enables EXPORT once there is a take
     click (window, "export");
     EXPECT_TRUE (findById (window, "export-choice")->isVisible());
     EXPECT_FALSE (findById (window, "export-midi")->isEnabled()) << "no current take with an arrangement";

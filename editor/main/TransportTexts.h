@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The texts, tooltips and enablement the timer gives the transport controls and the status line.
+namespace transport
+{
+// What the status line reports.
+struct StatusState
+{
+    int auditionSource = -1; // 0 or 1 while a source selection is auditioned
+    float bpm = 120.0f;
+    bool hasRenderedTake = false;
+    bool previewPlaying = false;
+    bool dawMode = false;
+    bool midiTriggerEnabled = false;
+    bool hostSyncEnabled = true;
+    bool hostIsPlaying = false;
+    bool autoRemix = false;
+};
+
+juce::String statusLineText (const StatusState& state);
+
+// A tempo as the tempo field and the status line show it: one decimal.
+juce::String tempoText (double bpm);
+
+struct ButtonLook
+{
+    juce::String text;
+    juce::String tooltip;
+    bool enabled = false;
+};
+
+// PLAY: disabled while the host transport drives playback; "STOP MIDI" while voices sound.
+ButtonLook playButtonLook (bool hasRenderedTake, bool hostPlayingShown, int activeVoices, bool previewPlaying);
+juce::String playStopText (bool previewPlaying);
+
+juce::String createButtonText (bool keepChoices);
+ButtonLook fillEmptyButtonLook (bool createEnabled, int emptySlots);
+
+// A source view's Full/Part button for its zoom and selected range.
+ButtonLook fullViewButtonLook (double zoom, double rangeStart, double rangeEnd);
+ButtonLook sourcePlayButtonLook (bool loaded, bool auditioned);
+
+extern const char* const fillsTooltip;
+} // namespace transport
