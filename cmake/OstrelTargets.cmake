@@ -21,6 +21,19 @@ if(OSTREL_BUILD_TESTS)
         OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(ostrel_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
+    # An independent reader (mido) checks the groove MIDI files that the unit tests write. The
+    # system's interpreter, where Debian's python3-mido lives, before any other on the path.
+    find_program(OSTREL_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+    if(NOT OSTREL_SYSTEM_PYTHON)
+        find_program(OSTREL_SYSTEM_PYTHON python3)
+    endif()
+    if(OSTREL_SYSTEM_PYTHON)
+        add_test(NAME groove_midi_reader
+                 COMMAND ${OSTREL_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/editor/groove_midi_reader.py
+                         $<TARGET_FILE:ostrel_tests>)
+        set_tests_properties(groove_midi_reader PROPERTIES TIMEOUT 300)
+    endif()
+
     # In-process host: loads the built VST3 bundle through JUCE's own VST3 hosting.
     file(GLOB OSTREL_HOST_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/*.cpp)
     if(OSTREL_HOST_TESTS)

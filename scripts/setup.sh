@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev valgrind
   libsoxr-dev libaubio-dev aubio-tools sox libsox-fmt-all lame
   xvfb xauth
+  python3-mido
 )
 
 missing=()
