@@ -1,28 +1,11 @@
 #include "platform/ExternalDragPerformer.h"
+#include "tests/unit/common/RecordingDragPerformer.h"
 #include "views/ExternalFileDrag.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct RecordingPerformer final : ExternalDragPerformer
-{
-    bool accept = true;
-    juce::StringArray lastPaths;
-    std::function<void()> pendingFinish;
-    std::vector<std::string>* log = nullptr;
-
-    bool performDrag (const juce::StringArray& paths, juce::Component*, std::function<void()> onFinished) override
-    {
-        if (log != nullptr)
-            log->push_back ("drag");
-        lastPaths = paths;
-        if (accept)
-            pendingFinish = std::move (onFinished);
-        return accept;
-    }
-};
-
 class ExternalFileDragTest : public ::testing::Test
 {
 protected:
@@ -73,7 +56,7 @@ TEST_F (ExternalFileDragTest, UsableFilesByExtensionAndSize)
 
 TEST_F (ExternalFileDragTest, RefusedFileCallsNothing)
 {
-    RecordingPerformer performer;
+    RecordingDragPerformer performer;
     ExternalDragPerformer::ScopedOverride scope (performer);
     int calls = 0;
     EXPECT_FALSE (startExternalFileDrag (nullptr, fileOfSize ("short.wav", 43),
@@ -85,7 +68,7 @@ TEST_F (ExternalFileDragTest, RefusedFileCallsNothing)
 TEST_F (ExternalFileDragTest, StartingRunsBeforeTheDragAndFinishedAfterIt)
 {
     std::vector<std::string> log;
-    RecordingPerformer performer;
+    RecordingDragPerformer performer;
     performer.log = &log;
     ExternalDragPerformer::ScopedOverride scope (performer);
     auto file = fileOfSize ("take.wav", 100);
@@ -103,7 +86,7 @@ TEST_F (ExternalFileDragTest, StartingRunsBeforeTheDragAndFinishedAfterIt)
 TEST_F (ExternalFileDragTest, ADragThatFailsToStartLetsTheCallerUndoItsStart)
 {
     std::vector<std::string> log;
-    RecordingPerformer performer;
+    RecordingDragPerformer performer;
     performer.accept = false;
     performer.log = &log;
     ExternalDragPerformer::ScopedOverride scope (performer);
