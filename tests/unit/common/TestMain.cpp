@@ -1,3 +1,4 @@
+#include "FakeFileChoosers.h"
 #include "RecordingSystemServices.h"
 #include "WindowManagerAtoms.h"
 
@@ -13,5 +14,7 @@ int main (int argc, char** argv)
     // No test ever reaches the real clipboard, browser or mail program, even one that forgets to
     // install its own recorder.
     RecordingSystemServices noLaunching;
+    // Nor opens a file dialog: every chooser that a test did not prepare answers with a cancel.
+    FakeFileChoosers noDialogs;
     return RUN_ALL_TESTS();
 }
