@@ -129,6 +129,11 @@ bool SharedFile::isReadOnly (const juce::File& file)
         && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool SharedFile::isReadOnlyFolder (const juce::File&)
+{
+    return false;
+}
+
 bool SharedFile::replaceFile (const juce::File& temporary, const juce::File& target)
 {
     return MoveFileExW (temporary.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
@@ -269,6 +274,15 @@ bool SharedFile::isReadOnly (const juce::File& file)
     // The write bits decide even for an administrator, as the read-only attribute does on Windows.
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
         || ::access (file.getFullPathName().toRawUTF8(), W_OK) != 0;
+}
+
+bool SharedFile::isReadOnlyFolder (const juce::File& folder)
+{
+    struct stat info {};
+    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+        || ::access (folder.getFullPathName().toRawUTF8(), W_OK) != 0;
 }
 
 bool SharedFile::replaceFile (const juce::File& temporary, const juce::File& target)

@@ -47,6 +47,11 @@ public:
     // permission (the read-only attribute on Windows) or this user may not write it.
     static bool isReadOnly (const juce::File&);
 
+    // True when an existing folder may not receive new files: it has no write permission at all
+    // (refused even for an administrator, as a read-only file is) or this user may not write it.
+    // Windows ignores the read-only attribute of folders, and so does this there.
+    static bool isReadOnlyFolder (const juce::File&);
+
     // Moves `temporary` over `target` in one step and returns once the move has reached the disk
     // (the temporary's data, the rename and the folder entry). A read-only target is refused.
     // Both files must be in the same folder.

@@ -156,4 +156,20 @@ TEST_F (SharedFileTest, ReplaceMovesTheNewFileInAndRefusesAReadOnlyTarget)
     EXPECT_EQ (target.loadFileAsString(), "new");
 }
 
+TEST_F (SharedFileTest, FolderWithoutWritePermissionIsReadOnlyEvenForAnAdministrator)
+{
+    const auto folder = child ("folder");
+    ASSERT_TRUE (folder.createDirectory());
+    EXPECT_FALSE (SharedFile::isReadOnlyFolder (folder));
+
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+    EXPECT_TRUE (SharedFile::isReadOnlyFolder (folder));
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+
+    // Only existing folders: a missing path or a file is not a read-only folder.
+    EXPECT_FALSE (SharedFile::isReadOnlyFolder (child ("missing")));
+    ASSERT_TRUE (child ("file.txt").replaceWithText ("x"));
+    EXPECT_FALSE (SharedFile::isReadOnlyFolder (child ("file.txt")));
+}
+
 #endif

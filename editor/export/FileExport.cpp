@@ -1,0 +1,68 @@
+#include "editor/export/FileExport.h"
+
+std::unique_ptr<FileExport> FileExport::start (FileChoosers& choosers, Settings settings, juce::MemoryBlock bytes,
+                                               Finished finished)
+{
+    if (bytes.isEmpty())
+        return {};
+    const auto defaultFile = settings.defaultFile;
+    std::unique_ptr<FileExport> e (new FileExport (choosers, std::move (settings), std::move (bytes), std::move (finished)));
+    e->ask (defaultFile);
+    return e;
+}
+
+FileExport::FileExport (FileChoosers& c, Settings s, juce::MemoryBlock b, Finished f)
+    : choosers (c), settings (std::move (s)), bytes (std::move (b)), finished (std::move (f))
+{
+}
+
+FileExport::~FileExport() = default;
+
+void FileExport::ask (const juce::File& start)
+{
+    FileChoosers::Request request;
+    request.title = settings.title;
+    request.start = start;
+    request.patterns = "*." + settings.extension;
+    // The dialog's answer comes later, never from inside this call.
+    dialog = choosers.saveFile (request, [this] (const juce::File& chosen) { answered (chosen); });
+}
+
+void FileExport::answered (const juce::File& chosen)
+{
+    dialog.reset();
+    if (chosen == juce::File())
+    {
+        finish (Outcome::cancelled, {});
+        return;
+    }
+
+    const auto target = chosen.hasFileExtension (settings.extension) ? chosen : chosen.withFileExtension (settings.extension);
+    if (target != chosen && target.existsAsFile())
+    {
+        ask (target);
+        return;
+    }
+
+    finish (writeWholeFile (target, bytes, settings.openStream) ? Outcome::written : Outcome::failed, target);
+}
+
+void FileExport::finish (Outcome outcome, const juce::File& file)
+{
+    // Last: the owner may destroy this export from the callback.
+    auto callback = std::move (finished);
+    finished = nullptr;
+    if (callback)
+        callback (outcome, file);
+}
+
+juce::String FileExport::statusText (Outcome outcome, const juce::File& file)
+{
+    switch (outcome)
+    {
+        case Outcome::written: return "Exported " + file.getFileName();
+        case Outcome::failed:  return "Export failed - choose a writable folder";
+        case Outcome::cancelled: break;
+    }
+    return {};
+}
