@@ -1,7 +1,7 @@
 #include "editor/panels/ExportChoiceOverlay.h"
 
 #include "editor/panels/CardBackground.h"
-#include "editor/standins/Fonts.h"
+#include "platform/Fonts.h"
 
 namespace quimber
 {
