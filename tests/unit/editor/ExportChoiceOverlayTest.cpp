@@ -1,6 +1,7 @@
 #include "editor/panels/ExportChoiceOverlay.h"
 #include "tests/unit/common/DesktopTestSupport.h"
 #include "tests/unit/common/TestArtefacts.h"
+#include "views/ModernLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,11 @@ TEST_F (ExportChoiceOverlayTest, EscapeClicksCancelLaterAndOtherKeysPassOn)
 
 TEST_F (ExportChoiceOverlayTest, PaintsADimmedWindowAndAnOutlinedCardWithItsTitle)
 {
+    // The window's theme draws the buttons (AUDIO as its primary button).
+    ModernLookAndFeel theme;
+    overlay.setLookAndFeel (&theme);
     const auto image = paint();
+    overlay.setLookAndFeel (nullptr);
 
     // For people: the card over a light stand-in for the window, which the cover dims.
     juce::Image shown (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);

@@ -1,6 +1,7 @@
 #include "editor/panels/FileDragHandle.h"
 #include "tests/unit/common/RecordingDragPerformer.h"
 #include "tests/unit/common/TestArtefacts.h"
+#include "views/ModernLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,9 @@ TEST_F (FileDragHandleTest, PaintsEnabledAndDisabledHandles)
     midi.setBounds (0, 0, 90, 28);
     midi.setEnabled (false);
 
+    ModernLookAndFeel theme;
+    handle->setLookAndFeel (&theme);
+    midi.setLookAndFeel (&theme);
     juce::Image image (juce::Image::ARGB, 200, 40, true);
     {
         juce::Graphics g (image);
@@ -199,6 +203,8 @@ TEST_F (FileDragHandleTest, PaintsEnabledAndDisabledHandles)
         g.setOrigin (100, 0);
         midi.paintEntireComponent (g, true);
     }
+    handle->setLookAndFeel (nullptr);
+    midi.setLookAndFeel (nullptr);
     saveTestArtefact (image, "file-drag-handles");
 
     // The enabled handle's face is drawn; the disabled one is dimmer.
