@@ -45,6 +45,7 @@ public:
     std::function<void()> onSnapModeChanged;
     std::function<void (double start, double end)> onRangeChanged;
     std::function<void()> onDragStarting;
+    std::function<void()> onDragStartFailed; // the drag did not start after onDragStarting ran: undo it
     std::function<juce::String()> getDragFile;
     std::function<void()> onAuditionRequested;
     std::function<void()> onActivated;

@@ -466,7 +466,7 @@ void WaveformDisplay::startDragOut()
     {
         if (safeThis != nullptr)
             safeThis->dragOutRunning = false;
-    });
+    }, onDragStartFailed);
 
     if (! started)
         dragOutRunning = false;

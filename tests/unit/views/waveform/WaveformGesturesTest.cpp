@@ -457,12 +457,16 @@ TEST_F (TakeGestures, DragOutStartsAfterTenPixelsOncePerPressAndNotWhileOneRuns)
     mouse.dragAcross (100, 150, 100);
     EXPECT_EQ (performer.drags, 2);
 
-    // A refused start leaves the next press free to try again.
+    // A refused start leaves the next press free to try again, and lets the owner undo its start.
     performer.pendingFinish();
     performer.accept = false;
+    int startFailed = 0;
+    view->onDragStartFailed = [&] { ++startFailed; };
     mouse.dragAcross (100, 150, 100);
     mouse.dragAcross (100, 150, 100);
     EXPECT_EQ (performer.drags, 4);
+    EXPECT_EQ (starting, 4);
+    EXPECT_EQ (startFailed, 2);
 
     // A file that is too small starts nothing at all.
     performer.accept = true;
