@@ -1,6 +1,7 @@
 #include "GrooveMidiFixtures.h"
 #include "editor/export/GrooveMidiFile.h"
 #include "editor/export/TakeExport.h"
+#include "editor/export/TransportSnapshot.h"
 #include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/DesktopTestSupport.h"
 #include "tests/unit/common/FakeFileChoosers.h"
@@ -515,4 +516,26 @@ TEST_F (TakeExportTest, DragHandOffIsUndoneWhenTheDragDoesNotStart)
     EXPECT_TRUE (handed.existsAsFile());
     EXPECT_FALSE (refused.existsAsFile());
     handed.deleteFile();
+}
+
+TEST (TransportSnapshot, PutsBackWhatAHandOffChanged)
+{
+    QuimberAudioProcessor processor;
+    struct Case { bool dawMode, midiEnabled, previewPlaying; };
+    for (const auto& c : { Case { false, true, false }, Case { false, false, true }, Case { true, false, false } })
+    {
+        processor.setDawMode (c.dawMode);
+        processor.setMidiEnabled (c.midiEnabled);
+        processor.setPreviewPlaying (c.previewPlaying);
+
+        const auto before = TransportSnapshot::capture (processor);
+        ASSERT_TRUE (processor.handOffToDaw());
+        EXPECT_TRUE (processor.isDawMode());
+        EXPECT_FALSE (processor.isMidiEnabled() || processor.isPreviewPlaying());
+
+        before.restore (processor);
+        EXPECT_EQ (processor.isDawMode(), c.dawMode);
+        EXPECT_EQ (processor.isMidiEnabled(), c.midiEnabled);
+        EXPECT_EQ (processor.isPreviewPlaying(), c.previewPlaying);
+    }
 }
