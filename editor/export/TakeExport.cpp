@@ -108,23 +108,3 @@ bool updateDragHandles (const CurrentTake& c, const TemporaryFiles& files, quimb
     }
     return false;
 }
-
-void connectDragHandle (quimber::FileDragHandle& handle, std::function<juce::File()> getFile, const TemporaryFiles& files,
-                        std::function<void()> handOff, std::function<void()> undoHandOff, std::function<void()> onFailed)
-{
-    handle.getFile = std::move (getFile);
-    // The handle's file is the one being dragged by the time these run.
-    handle.onDragStarting = [&handle, remove = files.remove, handOff = std::move (handOff)] {
-        if (remove)
-            remove (handle.file);
-        if (handOff)
-            handOff();
-    };
-    handle.undoDragStarting = [&handle, add = files.add, undo = std::move (undoHandOff)] {
-        if (add)
-            add (handle.file);
-        if (undo)
-            undo();
-    };
-    handle.onDragFailed = std::move (onFailed);
-}

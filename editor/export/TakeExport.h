@@ -60,9 +60,3 @@ juce::File prepareDragFile (bool midi, const CurrentTake&, const TemporaryFiles&
 // for the MIDI handle each time. True when the take has audio but no arrangement (an old take).
 bool updateDragHandles (const CurrentTake&, const TemporaryFiles&, quimber::FileDragHandle& audio,
                         quimber::FileDragHandle& midi);
-
-// Wires a handle to the window: getFile supplies its file at drag time; when the drag starts the
-// file leaves the temporary registry (the host owns it now) and the window hands off to the DAW,
-// and when it then does not start both are undone; onFailed reports a drag that did not happen.
-void connectDragHandle (quimber::FileDragHandle& handle, std::function<juce::File()> getFile, const TemporaryFiles&,
-                        std::function<void()> handOff, std::function<void()> undoHandOff, std::function<void()> onFailed);

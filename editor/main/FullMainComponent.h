@@ -1,13 +1,15 @@
 #pragma once
 
+#include "editor/export/FileExport.h"
+#include "editor/export/TransportSnapshot.h"
 #include "editor/main/CaptureThrottle.h"
 #include "editor/main/StatusMessageHold.h"
 #include "editor/main/StyleDefaults.h"
+#include "editor/panels/ExportChoiceOverlay.h"
+#include "editor/panels/FileDragHandle.h"
 #include "editor/panels/HelpOverlay.h"
 #include "editor/panels/MidiMapOverlay.h"
 #include "editor/panels/WorkflowPanel.h"
-#include "editor/standins/ExportChoiceOverlay.h"
-#include "editor/standins/FileDragHandle.h"
 #include "engine/curves/EventCurves.h"
 #include "engine/curves/LiveCurves.h"
 #include "engine/generation/RemixAudioProcessor.h"
@@ -33,6 +35,8 @@
 #include <vector>
 
 class QuimberAudioProcessor;
+struct CurrentTake;
+struct TemporaryFiles;
 
 // The whole plug-in window: its own remix engine, style list and live render worker, the three
 // waveform views, the curve editor, the workflow panel, the overlays and every control. Laid out
@@ -187,6 +191,10 @@ private:
     void commitTempoText();                         // Sources
     void showSourceWhole (int source);              // Sources
     void handleDragStarting (const juce::File& file); // Export
+    void handleDragStartFailed (const juce::File& file); // Export
+    void exportFinished (FileExport::Outcome outcome, const juce::File& file); // Export
+    CurrentTake currentTakeForExport() const;       // Export
+    TemporaryFiles temporaryFilesForDrags();        // Export
     void reloadLiveCurves (const juce::ValueTree& curves); // LiveCurves
 
     // Timer and transport steps (FullMainComponentTransport.cpp).
@@ -232,7 +240,9 @@ private:
     bool curvesPanelShown = false;
     juce::ValueTree curveEditSnapshot;
     bool loadingFullState = false;
-    std::unique_ptr<juce::FileChooser> exportChooser;
+    std::unique_ptr<FileExport> exportChooser; // the open export dialog and its write, or none
+    TransportSnapshot dragHandOffTransport;     // as the last drag's hand-off found it
+    bool dragHandOffMidiTrigger = false;
     quimber::WorkflowPanel workflowPanel;
     bool autoRegenerating = false, restoringState = false;
     juce::String lastRenderedControlsXml;

@@ -1,6 +1,10 @@
 // Export of the take as WAV or groove MIDI, and the files dragged to the host.
 #include "editor/main/FullMainComponent.h"
 
+#include "editor/export/TakeExport.h"
+#include "platform/FileChoosers.h"
+#include "processor/QuimberAudioProcessor.h"
+
 void FullMainComponent::openExportChooser()
 {
     if (! hasRenderedTake || renderedWav.isEmpty() || exportChooser != nullptr)
@@ -12,28 +16,104 @@ void FullMainComponent::openExportChooser()
     exportChoiceOverlay.audioButton.grabKeyboardFocus();
 }
 
+CurrentTake FullMainComponent::currentTakeForExport() const
+{
+    return { renderedWav, workflowPanel.currentTake(), liveArrangement, lastRenderFile, hasRenderedTake, midiKey, (double) bpm };
+}
+
+TemporaryFiles FullMainComponent::temporaryFilesForDrags()
+{
+    return { QuimberAudioProcessor::temporaryFolder(),
+             [this] (const juce::File& f) { registerTemporaryFile (f); },
+             [this] (const juce::File& f) { unregisterTemporaryFile (f); },
+             {} };
+}
+
 void FullMainComponent::exportRenderedWav()
 {
-    // Missing: the WAV export (export work).
+    if (! hasRenderedTake || renderedWav.isEmpty() || exportChooser != nullptr || ! updateLiveRender (true))
+        return;
+
+    juce::Component::SafePointer<FullMainComponent> self (this);
+    exportChooser = startWavExport (FileChoosers::current(), currentTakeForExport(),
+                                    [self] (FileExport::Outcome outcome, const juce::File& file) {
+                                        if (auto* w = self.getComponent())
+                                            w->exportFinished (outcome, file);
+                                    });
 }
 
 void FullMainComponent::exportGrooveMidi()
 {
-    // Missing: the groove MIDI export (export work).
+    const auto take = workflowPanel.currentTake();
+    if (take == nullptr || ! take->arrangement.isValid() || exportChooser != nullptr || ! updateLiveRender (true))
+        return;
+
+    juce::Component::SafePointer<FullMainComponent> self (this);
+    exportChooser = startGrooveMidiExport (FileChoosers::current(), currentTakeForExport(),
+                                           [self] (FileExport::Outcome outcome, const juce::File& file) {
+                                               if (auto* w = self.getComponent())
+                                                   w->exportFinished (outcome, file);
+                                           });
 }
 
-juce::File FullMainComponent::prepareDragFile (bool)
+void FullMainComponent::exportFinished (FileExport::Outcome outcome, const juce::File& file)
 {
-    return {}; // Missing: the drag files (export work).
+    exportChooser.reset();
+    if (outcome == FileExport::Outcome::cancelled)
+        return;
+    if (outcome == FileExport::Outcome::written)
+        handOffToDaw();
+    statusLabel.setText (FileExport::statusText (outcome, file), juce::dontSendNotification);
+}
+
+juce::File FullMainComponent::prepareDragFile (bool midi)
+{
+    if (! updateLiveRender (true))
+        return {};
+    return ::prepareDragFile (midi, currentTakeForExport(), temporaryFilesForDrags());
 }
 
 void FullMainComponent::updateDragState()
 {
-    // Missing: the handles and the take view in step with the current take (export work).
+    followCurrentTake();
+    const auto current = currentTakeForExport();
+
+    if (waveformViews.size() == 3 && waveformViews[2] != nullptr)
+    {
+        auto& view = *waveformViews[2];
+        if (const auto* groove = grooveArrangement (current))
+            view.setArrangement (*groove);
+        else
+            view.setArrangement (quimber::Arrangement());
+        view.setDragFile (lastRenderFile);
+    }
+
+    if (updateDragHandles (current, temporaryFilesForDrags(), audioDragHandle, midiDragHandle))
+        takeInfoLabel.setText (audioOnlyTakeInfo, juce::dontSendNotification);
 }
 
 void FullMainComponent::handleDragStarting (const juce::File& file)
 {
     unregisterTemporaryFile (file); // the host owns the file now: it must outlive the plug-in
+    if (auto* q = quimberProcessor())
+        dragHandOffTransport = TransportSnapshot::capture (*q);
+    dragHandOffMidiTrigger = midiTriggerEnabled;
     handOffToDaw();
+}
+
+void FullMainComponent::handleDragStartFailed (const juce::File& file)
+{
+    // The drag never started: the file is still ours, and the transport goes back as it was.
+    registerTemporaryFile (file);
+    midiTriggerEnabled = dragHandOffMidiTrigger;
+    midiTriggerToggle.setToggleState (midiTriggerEnabled, juce::dontSendNotification);
+    if (auto* q = quimberProcessor())
+    {
+        dragHandOffTransport.restore (*q);
+        dawModeToggle.setToggleState (q->isDawMode(), juce::dontSendNotification);
+        transportPlaying = q->isPreviewPlaying();
+        playButton.setButtonText (transportPlaying ? "STOP" : "PLAY");
+        q->captureEditorState();
+    }
+    updateStatusLine();
 }

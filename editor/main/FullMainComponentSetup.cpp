@@ -1,6 +1,7 @@
 // Construction, destruction and the theme pass of the main window.
 #include "editor/main/FullMainComponent.h"
 
+#include "editor/export/TakeExport.h"
 #include "platform/Fonts.h"
 
 #if __has_include("BinaryData.h")
@@ -113,6 +114,7 @@ void FullMainComponent::setupWaveforms()
 
     auto& takeView = *waveformViews[2];
     takeView.onDragStarting = [this] { handleDragStarting (waveformViews[2]->getCurrentDragFile()); };
+    takeView.onDragStartFailed = [this] { handleDragStartFailed (waveformViews[2]->getCurrentDragFile()); };
     takeView.getDragFile = [this] { return prepareDragFile (false).getFullPathName(); };
 
     for (int i = 0; i < 2; ++i)
@@ -294,7 +296,8 @@ void FullMainComponent::setupToolbar()
         handle.setEnabled (false);
         handle.getFile = [this, midi = h.midi] { return prepareDragFile (midi); };
         handle.onDragStarting = [this, &handle] { handleDragStarting (handle.file); };
-        handle.onDragFailed = [this] { statusLabel.setText ("Could not start drag - use EXPORT", juce::dontSendNotification); };
+        handle.undoDragStarting = [this, &handle] { handleDragStartFailed (handle.file); };
+        handle.onDragFailed = [this] { statusLabel.setText (dragFailedStatus, juce::dontSendNotification); };
         addAndMakeVisible (handle);
     }
 

@@ -1,3 +1,4 @@
+#include "FullMainComponentTestAccess.h"
 #include "editor/main/FullMainComponent.h"
 #include "platform/Fonts.h"
 #include "processor/QuimberAudioProcessor.h"
@@ -10,28 +11,6 @@
 
 #include <chrono>
 #include <malloc.h>
-
-// Reaches the window's private state for the checks below.
-struct FullMainComponentTestAccess
-{
-    FullMainComponent& w;
-
-    bool ready() const { return w.ready; }
-    bool curvesPanelShown() const { return w.curvesPanelShown; }
-    bool autoRegenerateOnChange() const { return w.autoRegenerateOnChange; }
-    bool hostSyncEnabled() const { return w.hostSyncEnabled; }
-    bool midiTriggerEnabled() const { return w.midiTriggerEnabled; }
-    int lastPatternParameter() const { return w.lastPatternParameter; }
-    float lastBpmParameter() const { return w.lastBpmParameter; }
-    quimber::WorkflowPanel& panel() { return w.workflowPanel; }
-    quimber::FileDragHandle& audioHandle() { return w.audioDragHandle; }
-    quimber::MidiMapOverlay& midiMap() { return w.midiMapOverlay; }
-    WaveformDisplay& view (int i) { return *w.waveformViews[(size_t) i]; }
-    LiveRenderWorker& worker() { return w.liveRenderWorker; }
-    void setBpmDialog (juce::AlertWindow* d) { w.bpmDialog = d; }
-    void setRenderedTake (bool has) { w.hasRenderedTake = has; }
-    void setRenderedWav (const juce::MemoryBlock& wav) { w.renderedWav = wav; }
-};
 
 namespace
 {

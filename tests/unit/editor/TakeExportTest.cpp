@@ -5,7 +5,6 @@
 #include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/DesktopTestSupport.h"
 #include "tests/unit/common/FakeFileChoosers.h"
-#include "tests/unit/common/RecordingDragPerformer.h"
 
 #include <gtest/gtest.h>
 
@@ -457,65 +456,6 @@ TEST_F (TakeExportTest, HandlesFollowTheTake)
     updateDragHandles (current (takeWith (groove, renderedWav, 120.0), renderFile), temporaryFiles(), audio, midi);
     EXPECT_FALSE (midi.isEnabled());
     EXPECT_EQ (midi.file, juce::File());
-}
-
-// A drag to the host with the processor's own registry: the dragged file leaves it as the drag
-// starts (so that it outlives the plug-in) and comes back, with the hand-off undone, when the drag
-// does not start after all.
-TEST_F (TakeExportTest, DragHandOffIsUndoneWhenTheDragDoesNotStart)
-{
-    RecordingDragPerformer performer;
-    performer.log = &log;
-    ExternalDragPerformer::ScopedOverride drags (performer);
-
-    auto processor = std::make_unique<QuimberAudioProcessor>();
-    TemporaryFiles files { QuimberAudioProcessor::temporaryFolder(),
-                           [&] (const juce::File& f) { processor->registerTemporaryFile (f); log.push_back ("add"); },
-                           [&] (const juce::File& f) { processor->unregisterTemporaryFile (f); log.push_back ("remove"); } };
-    const auto registeredNow = [&] (const juce::File& f) {
-        const auto all = processor->getTemporaryFiles();
-        return std::find (all.begin(), all.end(), f) != all.end();
-    };
-
-    auto c = current (takeWith (groove, renderedWav, 120.0));
-    quimber::FileDragHandle midi;
-    midi.setBounds (0, 0, 90, 28);
-    connectDragHandle (midi, [&] { return prepareDragFile (true, c, files); }, files,
-                       [&] { log.push_back ("handOff"); }, [&] { log.push_back ("undo"); },
-                       [&] { log.push_back ("failed"); });
-
-    const auto dragOnce = [&] {
-        const auto now = juce::Time::getCurrentTime();
-        const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
-        const auto at = [&] (float x) {
-            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, 10.0f }, leftButton,
-                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &midi, &midi, now,
-                                     { 5.0f, 10.0f }, now, 1, false);
-        };
-        midi.mouseDown (at (5.0f));
-        midi.mouseDrag (at (30.0f));
-        midi.mouseUp (at (30.0f));
-    };
-
-    performer.accept = false;
-    dragOnce();
-    EXPECT_EQ (log, (Log { "add", "remove", "handOff", "drag", "add", "undo", "failed" }));
-    const auto refused = midi.file;
-    EXPECT_TRUE (registeredNow (refused));
-
-    log.clear();
-    performer.accept = true;
-    dragOnce();
-    EXPECT_EQ (log, (Log { "add", "remove", "handOff", "drag" }));
-    const auto handed = midi.file;
-    EXPECT_NE (handed, refused);
-    EXPECT_FALSE (registeredNow (handed));
-
-    // The host's copy survives the plug-in; the refused one goes with it.
-    processor.reset();
-    EXPECT_TRUE (handed.existsAsFile());
-    EXPECT_FALSE (refused.existsAsFile());
-    handed.deleteFile();
 }
 
 TEST (TransportSnapshot, PutsBackWhatAHandOffChanged)
