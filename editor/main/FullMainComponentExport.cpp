@@ -81,10 +81,12 @@ void FullMainComponent::updateDragState()
     if (waveformViews.size() == 3 && waveformViews[2] != nullptr)
     {
         auto& view = *waveformViews[2];
-        if (const auto* groove = grooveArrangement (current))
-            view.setArrangement (*groove);
+        if (liveArrangement != nullptr)
+            view.setArrangement (*liveArrangement);
+        else if (current.take != nullptr)
+            view.setArrangement (current.take->arrangement);
         else
-            view.setArrangement (quimber::Arrangement());
+            view.setArrangement (quimber::Arrangement()); // clears the events
         view.setDragFile (lastRenderFile);
     }
 
