@@ -112,9 +112,7 @@ void FullMainComponent::handleDragStartFailed (const juce::File& file)
     if (auto* q = quimberProcessor())
     {
         dragHandOffTransport.restore (*q);
-        dawModeToggle.setToggleState (q->isDawMode(), juce::dontSendNotification);
-        transportPlaying = q->isPreviewPlaying();
-        playButton.setButtonText (transportPlaying ? "STOP" : "PLAY");
+        showPlaybackState (*q);
         q->captureEditorState();
     }
     updateStatusLine();

@@ -84,6 +84,7 @@ struct WindowExportTest : ::testing::Test
         access.panel().addTake (take, true);
         access.setRenderedTake (true);
         access.setRenderedWav (wav);
+        window.refreshControls(); // enables EXPORT, as the next tick would
     }
 
     bool registered (const juce::File& f)
@@ -136,6 +137,7 @@ TEST_F (WindowExportTest, ExportOutcomesReachTheStatusLine)
     ::chmod (folder.getChildFile ("locked").getFullPathName().toRawUTF8(), 0555);
     choosers.answers = { folder.getChildFile ("groove"), folder.getChildFile ("locked/groove.mid"), juce::File() };
 
+    processor.setDawMode (false);
     window.exportGrooveMidi();
     EXPECT_TRUE (access.exportOpen());
     window.exportGrooveMidi(); // one dialog at a time
@@ -148,10 +150,13 @@ TEST_F (WindowExportTest, ExportOutcomesReachTheStatusLine)
     ASSERT_TRUE (folder.getChildFile ("groove.mid").loadFileAsData (onDisk));
     EXPECT_EQ (onDisk, expected);
     EXPECT_EQ (access.status(), "Exported groove.mid");
+    EXPECT_TRUE (processor.isDawMode()) << "handed off to the DAW";
 
+    processor.setDawMode (false);
     window.exportGrooveMidi();
     deliverPostedMessages();
     EXPECT_EQ (access.status(), "Export failed - choose a writable folder");
+    EXPECT_FALSE (processor.isDawMode()) << "no hand-off without a file";
     EXPECT_FALSE (folder.getChildFile ("locked/groove.mid").exists());
 
     window.exportRenderedWav();
