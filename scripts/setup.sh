@@ -14,6 +14,7 @@ packages=(
   libsoxr-dev libaubio-dev aubio-tools sox libsox-fmt-all lame
   xvfb xauth
   python3-mido
+  locales
 )
 
 missing=()
@@ -23,13 +24,21 @@ done
 ardour_needed=0
 command -v ardour7-lua >/dev/null 2>&1 || ardour_needed=1
 
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+# The tempo tests read numbers under a comma-decimal locale.
+generate_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' && return 0
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+}
+
 if [ ${#missing[@]} -eq 0 ] && [ $ardour_needed -eq 0 ]; then
+  generate_locale
   echo "setup: all packages present"
   exit 0
 fi
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 if [ ${#missing[@]} -gt 0 ]; then
@@ -38,4 +47,5 @@ fi
 if [ $ardour_needed -eq 1 ]; then
   $SUDO apt-get install -y --no-install-recommends ardour
 fi
+generate_locale
 echo "setup: done"

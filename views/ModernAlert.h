@@ -31,6 +31,10 @@ public:
     // Hides the overlay and posts its deletion; only the first call does anything.
     void dismiss();
 
+    const juce::String& getAlertTitle() const noexcept { return title; }
+    const juce::String& getAlertMessage() const noexcept { return message; }
+    int getKind() const noexcept { return kind; }
+
     static constexpr int timeoutMs = 15000;
     static inline const juce::Colour failureBorder { 0xffff3b4eu };
     static constexpr const char* hintText = "Click anywhere to dismiss";

@@ -205,6 +205,17 @@ private:
     void refreshStatusLine(); // the timer's own refresh: a fresh message stays readable
     void showPlaybackState (const QuimberAudioProcessor& q);
 
+    // Sources, slices and tempo (FullMainComponentSources.cpp).
+    friend struct SourcesTestAccess;
+    bool isSourceLoaded (int source) const;
+    void rememberSampleFolder (const juce::File& loadedFile);
+    void scheduleRegenerationAfterChange();
+    void afterSliceEdit (int source);
+    void applyTempo (double newBpm);
+    void finishBpmDialog (int result, const juce::String& text);
+    // The Sensitivity knob (fraction 0..1): every loaded source detected again, its markers shown.
+    void redetectSourcesAtSensitivity (float sensitivity);
+
     // Processor steps shared by several handlers (FullMainComponentProcessor.cpp).
     QuimberAudioProcessor* quimberProcessor() const;
     void stopSourceAudition();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/unit/common/CommandLineTools.h"
 #include "tests/unit/common/TestAudio.h"
 #include "engine/generation/RemixAudioProcessor.h"
 #include "engine/audio/SampleRateConverter.h"
@@ -15,6 +16,8 @@
 
 namespace
 {
+using quimber::test::runTool;
+
 constexpr double testRate = 48000.0;
 constexpr int testFrames = 144000; // 3 s
 
@@ -76,36 +79,6 @@ struct ChangeCounter : juce::ChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
 };
-
-juce::File findTool (const juce::String& name)
-{
-    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
-    {
-        const auto candidate = juce::File::isAbsolutePath (folder) ? juce::File (folder).getChildFile (name) : juce::File();
-        if (candidate.existsAsFile())
-            return candidate;
-    }
-    return {};
-}
-
-// Runs a command-line tool to its end; the test fails with the tool's output when it does not succeed.
-::testing::AssertionResult runTool (const juce::String& name, juce::StringArray args)
-{
-    const auto tool = findTool (name);
-    if (tool == juce::File())
-        return ::testing::AssertionFailure() << name << " is not installed; scripts/setup.sh installs it";
-
-    args.insert (0, tool.getFullPathName());
-    juce::ChildProcess process;
-    if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return ::testing::AssertionFailure() << "cannot start " << args.joinIntoString (" ");
-
-    const auto output = process.readAllProcessOutput();
-    if (! process.waitForProcessToFinish (60000) || process.getExitCode() != 0)
-        return ::testing::AssertionFailure() << args.joinIntoString (" ") << " failed: " << output;
-
-    return ::testing::AssertionSuccess();
-}
 
 class RemixSourcesTest : public ::testing::Test
 {
