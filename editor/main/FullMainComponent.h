@@ -144,6 +144,8 @@ public:
     void updateTempoTooltip();
     bool handleSourceKey (const juce::KeyPress& key);
     void auditionSourceSelection (int source);
+    // The Sensitivity knob (fraction 0..1): every loaded source detected again, its markers shown.
+    void redetectSourcesAtSensitivity (float sensitivity);
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void sliceMoved (std::int64_t oldStartSample, std::int64_t newStartSample, int sourceIndex) override;
@@ -213,8 +215,6 @@ private:
     void afterSliceEdit (int source);
     void applyTempo (double newBpm);
     void finishBpmDialog (int result, const juce::String& text);
-    // The Sensitivity knob (fraction 0..1): every loaded source detected again, its markers shown.
-    void redetectSourcesAtSensitivity (float sensitivity);
 
     // Processor steps shared by several handlers (FullMainComponentProcessor.cpp).
     QuimberAudioProcessor* quimberProcessor() const;

@@ -439,7 +439,7 @@ std::vector<TransientDetector::SliceSpan> TransientDetector::cutAtOnsets (const 
     return spans;
 }
 
-std::vector<Slice> TransientDetector::detectSlices (const juce::AudioBuffer<float>& audio, double sampleRate, float sensitivity, bool guardAttack)
+TransientDetector::Analysis TransientDetector::analyse (const juce::AudioBuffer<float>& audio, double sampleRate, bool guardAttack)
 {
     const int64_t numSamples = audio.getNumSamples();
     const int channels = audio.getNumChannels();
@@ -448,6 +448,10 @@ std::vector<Slice> TransientDetector::detectSlices (const juce::AudioBuffer<floa
 
     try
     {
+        Analysis result;
+        result.numSamples = numSamples;
+        result.sampleRate = sampleRate;
+
         // Character of the material from about 10,000 samples per channel.
         const int64_t step = std::max<int64_t> (1, numSamples / 10000);
         int64_t crossings = 0;
@@ -468,20 +472,11 @@ std::vector<Slice> TransientDetector::detectSlices (const juce::AudioBuffer<floa
         }
         const double rms = std::sqrt (sumOfSquares / (double) ((int64_t) channels * (numSamples / step)));
         const double crossingRate = (double) crossings / ((double) numSamples / sampleRate);
-        const bool dynamic = peak > 0.1f && rms / (double) peak < 0.3;
-        const bool noisy = crossingRate > 50.0 && peak > 0.05f;
+        result.peak = peak;
+        result.dynamic = peak > 0.1f && rms / (double) peak < 0.3;
+        result.noisy = crossingRate > 50.0 && peak > 0.05f;
 
-        const auto onsetFunction = computeOnsetFunction (audio);
-
-        float s = sanitisedSensitivity (sensitivity);
-        if (peak < 0.01f)
-            s = std::min (1.0f, s * 1.5f);
-        else if (peak > 0.8f || noisy)
-            s = std::max (0.1f, s * 0.7f);
-        else if (! dynamic)
-            s = std::max (0.2f, s * 0.8f);
-
-        auto onsets = pickOnsets (onsetFunction, sampleRate, s);
+        result.onsetFunction = computeOnsetFunction (audio);
 
         // Largest absolute sample of the whole buffer.
         float loudest = 0.0f;
@@ -503,9 +498,9 @@ std::vector<Slice> TransientDetector::detectSlices (const juce::AudioBuffer<floa
             loudest = *std::max_element (partial.begin(), partial.end());
         }
 
-        const bool silent = ! ((double) loudest > 1e-8);
+        result.silent = ! ((double) loudest > 1e-8);
 
-        if (! silent && guardAttack)
+        if (! result.silent && guardAttack)
         {
             auto magnitude = [&] (int64_t i)
             {
@@ -535,24 +530,65 @@ std::vector<Slice> TransientDetector::detectSlices (const juce::AudioBuffer<floa
             while (a < windowEnd - 1 && magnitude (a) < attackThreshold)
                 ++a;
 
-            const int64_t start = a < samplesFrom (sampleRate * 0.0005) ? 0 : a;
+            result.attackStart = a < samplesFrom (sampleRate * 0.0005) ? 0 : a;
+        }
 
+        result.valid = true;
+        return result;
+    }
+    catch (const std::bad_alloc&)
+    {
+        juce::Logger::writeToLog ("Transient detection ran out of memory");
+        return {};
+    }
+}
+
+std::vector<int64_t> TransientDetector::onsetsAt (const Analysis& analysis, float sensitivity, bool guardAttack) const
+{
+    if (! analysis.valid)
+        return {};
+
+    try
+    {
+        float s = sanitisedSensitivity (sensitivity);
+        if (analysis.peak < 0.01f)
+            s = std::min (1.0f, s * 1.5f);
+        else if (analysis.peak > 0.8f || analysis.noisy)
+            s = std::max (0.1f, s * 0.7f);
+        else if (! analysis.dynamic)
+            s = std::max (0.2f, s * 0.8f);
+
+        auto onsets = pickOnsets (analysis.onsetFunction, analysis.sampleRate, s);
+
+        if (! analysis.silent && guardAttack)
+        {
             // No onset may follow the first attack closer than this: its own decay is no new hit.
-            const int64_t guard = std::max<int64_t> (fftSize, samplesFrom (std::round (sampleRate * 0.02)));
+            const int64_t start = analysis.attackStart;
+            const int64_t guard = std::max<int64_t> (fftSize, samplesFrom (std::round (analysis.sampleRate * 0.02)));
             onsets.erase (std::remove_if (onsets.begin(), onsets.end(), [&] (int64_t o) { return o <= start + guard; }), onsets.end());
             onsets.insert (onsets.begin(), start);
         }
 
-        if (silent)
+        if (analysis.silent)
             onsets.assign (1, 0);
 
         std::sort (onsets.begin(), onsets.end());
         onsets.erase (std::unique (onsets.begin(), onsets.end()), onsets.end());
 
-        onsets = keepStrongestOnsets (onsets, onsetFunction, (size_t) quimber::maxSlicesPerSource);
+        return keepStrongestOnsets (onsets, analysis.onsetFunction, (size_t) quimber::maxSlicesPerSource);
+    }
+    catch (const std::bad_alloc&)
+    {
+        juce::Logger::writeToLog ("Transient detection ran out of memory");
+        return {};
+    }
+}
 
-        const auto spans = cutAtOnsets (onsets, numSamples, sampleRate);
-
+std::vector<Slice> TransientDetector::analyseSpans (const juce::AudioBuffer<float>& audio, const std::vector<SliceSpan>& spans,
+                                                    double sampleRate, bool silent)
+{
+    try
+    {
         std::vector<Slice> slices (spans.size());
         const int workers = workersFor ((int64_t) spans.size(), minSlicesPerWorker);
         std::atomic<size_t> next { 0 };
@@ -599,4 +635,14 @@ std::vector<Slice> TransientDetector::detectSlices (const juce::AudioBuffer<floa
         juce::Logger::writeToLog ("Transient detection ran out of memory");
         return {};
     }
+}
+
+std::vector<Slice> TransientDetector::detectSlices (const juce::AudioBuffer<float>& audio, double sampleRate, float sensitivity, bool guardAttack)
+{
+    const auto analysis = analyse (audio, sampleRate, guardAttack);
+    if (! analysis.valid)
+        return {};
+
+    const auto onsets = onsetsAt (analysis, sensitivity, guardAttack);
+    return analyseSpans (audio, cutAtOnsets (onsets, analysis.numSamples, sampleRate), sampleRate, analysis.silent);
 }

@@ -26,6 +26,7 @@ public:
     // sensitivity: 0..1 (0.5 by default; not finite counts as 0.5); guardAttack trims leading silence and
     // protects the first attack. At most quimber::maxSlicesPerSource slices: with more onsets the
     // weakest are dropped (keepStrongestOnsets), so the slices still cover the same stretch of audio.
+    // It runs the three steps below; only the first does not depend on the sensitivity.
     std::vector<Slice> detectSlices (const juce::AudioBuffer<float>& audio, double sampleRate, float sensitivity, bool guardAttack);
 
     // Spectral flux of the mono mix, one value per hop (value i belongs to sample i x hopSize).
@@ -47,6 +48,28 @@ public:
         int index = 0;
     };
     static std::vector<SliceSpan> cutAtOnsets (const std::vector<int64_t>& onsets, int64_t numSamples, double sampleRate);
+
+    // What detection needs of a buffer whatever the sensitivity: the onset function, the character
+    // of the material that adapts the sensitivity, silence, and the first attack (guardAttack only).
+    struct Analysis
+    {
+        bool valid = false; // false for an empty buffer, a bad rate or when memory ran out
+        int64_t numSamples = 0;
+        double sampleRate = 0.0;
+        std::vector<float> onsetFunction;
+        float peak = 0.0f;
+        bool dynamic = false, noisy = false, silent = true;
+        int64_t attackStart = 0;
+    };
+    Analysis analyse (const juce::AudioBuffer<float>& audio, double sampleRate, bool guardAttack);
+
+    // The onsets at a sensitivity (adapted to the material), guarded, at most maxSlicesPerSource;
+    // guardAttack as given to analyse. Empty for an invalid analysis.
+    std::vector<int64_t> onsetsAt (const Analysis& analysis, float sensitivity, bool guardAttack) const;
+
+    // Slices of the spans with their features (rangeBoundary = silent); empty when memory runs out.
+    std::vector<Slice> analyseSpans (const juce::AudioBuffer<float>& audio, const std::vector<SliceSpan>& spans,
+                                     double sampleRate, bool silent);
 
     // When there are more onsets than `limit`, keeps the first one and the strongest others
     // (largest onset-function value, the earlier of equal ones), in ascending order.

@@ -119,6 +119,9 @@ bool RemixAudioProcessor::loadSource (const juce::File& file, int index)
     if (sources.loadFile (file, index) != SourceSlots::LoadResult::ok)
         return false;
 
+    if (isSourceIndex (index))
+        detections[(size_t) index].forget();
+
     ++sourceGeneration;
     takeSampleRate = sources.getSampleRate (index);
 
@@ -149,6 +152,7 @@ void RemixAudioProcessor::clearSource (int index)
 
     const auto i = (size_t) index;
     sources.clear (index);
+    detections[i].forget();
     slices[i].clear();
     savedSlices[i].clear();
     removedSeconds[i].clear();
@@ -203,6 +207,8 @@ bool RemixAudioProcessor::resampleSource (int index, double newRate)
         rescale (savedSlices[(size_t) index]);
     }
 
+    if (isSourceIndex (index))
+        detections[(size_t) index].forget();
     return sources.replaceAudio (index, std::move (converted), newRate);
 }
 
@@ -268,8 +274,9 @@ std::vector<Slice> RemixAudioProcessor::detectSlicesForSource (int index, float 
     if (buffer == nullptr)
         return {};
 
-    TransientDetector detector;
-    auto found = detector.detectSlices (*buffer, sources.getSampleRate (index), sensitivity, true);
+    const double rate = sources.getSampleRate (index);
+    auto found = isSourceIndex (index) ? detections[(size_t) index].detect (*buffer, rate, sensitivity)
+                                       : TransientDetector().detectSlices (*buffer, rate, sensitivity, true);
 
     for (auto& s : found)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/analysis/SourceDetection.h"
 #include "engine/records/Arrangement.h"
 #include "engine/curves/EventCurves.h"
 #include "engine/styles/GroovePatternManager.h"
@@ -174,6 +175,7 @@ private:
     std::int64_t sourceFrames (int index) const noexcept;
 
     SourceSlots sources;
+    std::array<SourceDetection, 2> detections; // whole-file detection of each source, kept for the next sensitivity
     std::array<std::vector<Slice>, 2> slices;
     GroovePatternManager patternLibrary;
     std::vector<PatternEntry> patterns;
