@@ -4,6 +4,7 @@
 #include "editor/main/SourceAudition.h"
 #include "editor/main/SourcePanel.h"
 #include "editor/main/TempoText.h"
+#include "editor/main/TransportTexts.h"
 #include "processor/QuimberAudioProcessor.h"
 #include "views/ModernAlert.h"
 
@@ -179,7 +180,7 @@ void FullMainComponent::updateSourceControls()
 
 void FullMainComponent::refreshTransportControls()
 {
-    tempoEditor.setText (tempotext::format (bpm), juce::dontSendNotification);
+    tempoEditor.setText (transport::tempoText (bpm), juce::dontSendNotification);
 
     const bool showStop = transportPlaying || (hostSyncEnabled && lastHostIsPlaying && hasRenderedTake);
     const auto playColour = showStop ? juce::Colour (255, 60, 60) : juce::Colour (0, 210, 60);
@@ -191,8 +192,7 @@ void FullMainComponent::refreshTransportControls()
     createButton.setEnabled (anyLoaded);
     exportButton.setEnabled (hasRenderedTake && ! renderedWav.isEmpty());
     fillsSlider.setEnabled (true);
-    fillsSlider.setTooltip ("Add quiet fills into the selected style gaps. Imported exact rhythms keep their rests; "
-                            "Use selected style enables automatic fills.");
+    fillsSlider.setTooltip (transport::fillsTooltip);
     for (int source = 0; source < 2; ++source)
         normalizeButtons[(size_t) source].setEnabled (isSourceLoaded (source));
 
@@ -372,11 +372,11 @@ void FullMainComponent::commitTempoText()
     // The field's text is reset after every commit, and the focus loss that follows a Return key
     // commits once more: text that still shows the tempo changes nothing (120.04 stays 120.04).
     const auto text = tempoEditor.getText();
-    if (text != tempotext::format (bpm))
+    if (text != transport::tempoText (bpm))
         if (const auto value = tempotext::readField (text))
             applyTempo (*value);
 
-    tempoEditor.setText (tempotext::format (bpm), juce::dontSendNotification);
+    tempoEditor.setText (transport::tempoText (bpm), juce::dontSendNotification);
     tempoEditor.giveAwayKeyboardFocus();
     scheduleRegenerationAfterChange();
 }
@@ -387,7 +387,7 @@ void FullMainComponent::showBpmDialog()
         return;
 
     auto* dialog = new juce::AlertWindow ("Set BPM", "Enter BPM value (60-200):", juce::MessageBoxIconType::NoIcon);
-    dialog->addTextEditor ("bpmValue", tempotext::format (bpm));
+    dialog->addTextEditor ("bpmValue", transport::tempoText (bpm));
     dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     dialog->setLookAndFeel (lookAndFeel.get());

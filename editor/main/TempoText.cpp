@@ -14,16 +14,6 @@ bool inRange (double bpm) noexcept
 }
 } // namespace
 
-juce::String format (double bpm)
-{
-    // Not juce::String (bpm, 1): its stream takes the host's global C++ locale ("120,0").
-    char text[64];
-    const auto [end, error] = std::to_chars (text, text + sizeof (text), bpm, std::chars_format::fixed, 1);
-    if (error != std::errc())
-        return {};
-    return juce::String (text, (size_t) (end - text));
-}
-
 std::optional<double> readField (const juce::String& text)
 {
     const double value = text.getDoubleValue(); // the framework's own parse: leading number, else 0

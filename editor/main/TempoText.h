@@ -4,16 +4,13 @@
 
 #include <optional>
 
-// The take tempo as the user types it: the tempo field's lenient reading, the Set BPM dialog's
-// strict one, and the one-decimal text both show. None of it depends on the C library's locale,
-// so a host running with a comma as decimal separator still reads "120.5".
+// The take tempo as the user types it: the tempo field's lenient reading and the Set BPM dialog's
+// strict one (transport::tempoText shows it). Neither depends on the C library's locale, so a host
+// running with a comma as decimal separator still reads "120.5".
 namespace tempotext
 {
 constexpr double minBpm = 60.0;
 constexpr double maxBpm = 200.0;
-
-// The tempo with one decimal ("120.0").
-juce::String format (double bpm);
 
 // The tempo field: the leading number of the text (0 when there is none); a value only when it
 // lies within 60..200.

@@ -1,5 +1,7 @@
 #include "editor/main/TransportTexts.h"
 
+#include <charconv>
+
 namespace transport
 {
 const char* const fillsTooltip = "Add quiet fills into the selected style gaps. Imported exact rhythms keep their rests; "
@@ -7,7 +9,13 @@ const char* const fillsTooltip = "Add quiet fills into the selected style gaps. 
 
 juce::String tempoText (double bpm)
 {
-    return juce::String (bpm, 1);
+    // Not juce::String (bpm, 1): its stream takes the host's global C++ locale ("120,0"), which
+    // the tempo field would then read back as 120.
+    char text[64];
+    const auto [end, error] = std::to_chars (text, text + sizeof (text), bpm, std::chars_format::fixed, 1);
+    if (error != std::errc())
+        return {};
+    return juce::String (text, (size_t) (end - text));
 }
 
 juce::String statusLineText (const StatusState& s)

@@ -21,7 +21,8 @@ struct StatusState
 
 juce::String statusLineText (const StatusState& state);
 
-// A tempo as the tempo field and the status line show it: one decimal.
+// A tempo as the tempo field, the Set BPM dialog and the status line show it: one decimal, with a
+// point whatever the host's locale.
 juce::String tempoText (double bpm);
 
 struct ButtonLook

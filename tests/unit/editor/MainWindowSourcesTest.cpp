@@ -1,5 +1,5 @@
 #include "editor/main/FullMainComponent.h"
-#include "editor/main/TempoText.h"
+#include "editor/main/TransportTexts.h"
 #include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/CommandLineTools.h"
 #include "tests/unit/common/CommaDecimalLocale.h"
@@ -792,7 +792,7 @@ TEST_F (MainWindowSources, SetBpmDialogAcceptsOnlyAWholeNumberInRange)
         ASSERT_NE (dialog, nullptr);
         EXPECT_TRUE (dialog->isCurrentlyModal());
         EXPECT_EQ (dialog->getName(), "Set BPM");
-        EXPECT_EQ (dialog->getTextEditorContents ("bpmValue"), tempotext::format (access.bpm()));
+        EXPECT_EQ (dialog->getTextEditorContents ("bpmValue"), transport::tempoText (access.bpm()));
         EXPECT_EQ (dialog->findColour (juce::AlertWindow::backgroundColourId), juce::Colour (40, 40, 40));
         EXPECT_EQ (&dialog->getLookAndFeel(), &window.getLookAndFeel());
 
@@ -806,7 +806,7 @@ TEST_F (MainWindowSources, SetBpmDialogAcceptsOnlyAWholeNumberInRange)
 
         EXPECT_EQ (access.bpmDialog(), nullptr);
         EXPECT_FLOAT_EQ (access.bpm(), c.bpm);
-        EXPECT_EQ (access.tempoEditor().getText(), tempotext::format (c.bpm));
+        EXPECT_EQ (access.tempoEditor().getText(), transport::tempoText (c.bpm));
         EXPECT_FLOAT_EQ (processor.getParameterValue ("bpm"), c.bpm);
         const auto alerts = alertsOver (window);
         ASSERT_EQ (alerts.size(), c.alert ? 1u : 0u);

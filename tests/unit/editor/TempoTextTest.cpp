@@ -1,4 +1,5 @@
 #include "editor/main/TempoText.h"
+#include "editor/main/TransportTexts.h"
 #include "tests/unit/common/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,12 @@ void expectTable()
             EXPECT_DOUBLE_EQ (*dialog, *c.dialog);
     }
 
-    EXPECT_EQ (tempotext::format (120.0), "120.0");
-    EXPECT_EQ (tempotext::format (120.04), "120.0");
-    EXPECT_EQ (tempotext::format (98.26), "98.3");
-    EXPECT_EQ (tempotext::format (60.0), "60.0");
-    EXPECT_EQ (tempotext::format (300.5), "300.5"); // a host tempo is shown unclamped
-    EXPECT_EQ (tempotext::format (174.96), "175.0");
+    EXPECT_EQ (transport::tempoText (120.0), "120.0");
+    EXPECT_EQ (transport::tempoText (120.04), "120.0");
+    EXPECT_EQ (transport::tempoText (98.26), "98.3");
+    EXPECT_EQ (transport::tempoText (60.0), "60.0");
+    EXPECT_EQ (transport::tempoText (300.5), "300.5"); // a host tempo is shown unclamped
+    EXPECT_EQ (transport::tempoText (174.96), "175.0");
 }
 
 } // namespace
@@ -88,6 +89,10 @@ TEST (TempoText, ReadsTheSameUnderACommaDecimalLocale)
     EXPECT_EQ (std::strtod (text, &end), 120.0);
     EXPECT_EQ (*end, '.');
     EXPECT_EQ (juce::String (120.5, 1), "120,5"); // and so does the framework's own formatting
+
+    transport::StatusState status;
+    status.bpm = 120.5f;
+    EXPECT_TRUE (transport::statusLineText (status).startsWith ("120.5 BPM / "));
 
     expectTable();
 }
