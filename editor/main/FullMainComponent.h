@@ -17,6 +17,7 @@
 #include "engine/records/Arrangement.h"
 #include "engine/records/RenderedTake.h"
 #include "engine/styles/GroovePatternManager.h"
+#include "platform/FileChoosers.h"
 #include "processor/EditorLink.h"
 #include "processor/LiveRenderWorker.h"
 #include "processor/MidiPerformance.h"
@@ -316,7 +317,7 @@ private:
           silenceValue = 0.0f, sensitivityValue = 0.5f;
 
     std::array<juce::File, 2> sourceFiles;
-    std::array<std::unique_ptr<juce::FileChooser>, 2> sourceChoosers;
+    std::array<std::unique_ptr<FileChoosers::Dialog>, 2> sourceChoosers;
     std::array<SourceSelection, 2> sourceSelections;
     juce::File lastRenderFile;
     juce::PropertiesFile::Options settingsOptions;

@@ -46,9 +46,31 @@ void FullMainComponent::scheduleRegenerationAfterChange()
 }
 
 //==============================================================================
-void FullMainComponent::chooseSourceFile (int)
+void FullMainComponent::chooseSourceFile (int source)
 {
-    // Missing: the file chooser (sources work).
+    if (! viewsExist() || ! isSourceIndex (source) || sourceChoosers[(size_t) source] != nullptr)
+        return;
+
+    const auto i = (size_t) source;
+    loadButtons[i].setEnabled (false);
+
+    FileChoosers::Request request;
+    request.title = source == 0 ? "Load Audio File for Sample A" : "Load Audio File for Sample B";
+    request.start = initialBrowseFolder (source);
+    request.patterns = formatManager.getWildcardForAllFormats();
+
+    juce::Component::SafePointer<FullMainComponent> safeThis (this);
+    sourceChoosers[i] = FileChoosers::current().openFile (request, [safeThis, source] (const juce::File& result)
+    {
+        if (safeThis == nullptr || ! safeThis->viewsExist())
+            return;
+
+        const auto index = (size_t) source;
+        safeThis->sourceChoosers[index].reset();
+        safeThis->loadButtons[index].setEnabled (true);
+        if (result.existsAsFile())
+            safeThis->loadSourceFile (result, source);
+    });
 }
 
 bool FullMainComponent::loadSourceFile (const juce::File& file, int source)

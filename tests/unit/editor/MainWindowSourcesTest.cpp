@@ -4,6 +4,7 @@
 #include "tests/unit/common/CommandLineTools.h"
 #include "tests/unit/common/CommaDecimalLocale.h"
 #include "tests/unit/common/DesktopTestSupport.h"
+#include "tests/unit/common/FakeFileChoosers.h"
 #include "tests/unit/common/MessagePump.h"
 #include "tests/unit/common/TestAudio.h"
 #include "views/ModernAlert.h"
@@ -858,4 +859,53 @@ TEST_F (MainWindowSources, SensitivityDetectsEveryLoadedSourceAgain)
         EXPECT_EQ (startsOf (engine.getSlices (i)), startsOf (engine.detectSlicesForSource (i, 0.2f)));
         EXPECT_EQ (access.view (i).getSliceMarkers(), startsOf (engine.getSlices (i)));
     }
+}
+
+TEST_F (MainWindowSources, LoadButtonOpensOneChooserPerSourceAndLoadsWhatIsChosen)
+{
+    FakeFileChoosers choosers;
+    const auto chosen = burstFile ("chosen.wav");
+    choosers.answers = { chosen, juce::File(), file ("gone.wav") };
+
+    FullMainComponent window;
+    SourcesTestAccess access { window };
+
+    // A chosen file loads into that source; the Load button waits disabled meanwhile.
+    window.chooseSourceFile (1);
+    window.chooseSourceFile (1); // a second click while the dialog is open does nothing
+    ASSERT_EQ (choosers.launches.size(), 1u);
+    EXPECT_FALSE (choosers.launches[0].save);
+    EXPECT_EQ (choosers.launches[0].request.title, "Load Audio File for Sample B");
+    EXPECT_TRUE (choosers.launches[0].request.patterns.contains ("*.wav"));
+    EXPECT_FALSE (access.loadButton (1).isEnabled());
+    deliverPostedMessages();
+    EXPECT_TRUE (access.loadButton (1).isEnabled());
+    EXPECT_EQ (access.sourceFile (1), chosen);
+    EXPECT_NE (access.engine().getSourceReader (1), nullptr);
+    EXPECT_EQ (choosers.openDialogs, 0);
+
+    // Cancelling, or a file that is gone, only gives the button back.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        window.chooseSourceFile (0);
+        EXPECT_FALSE (access.loadButton (0).isEnabled());
+        deliverPostedMessages();
+        EXPECT_TRUE (access.loadButton (0).isEnabled());
+        EXPECT_EQ (access.engine().getSourceReader (0), nullptr);
+        EXPECT_EQ (access.sourceFile (0), juce::File());
+    }
+    EXPECT_TRUE (alertsOver (window).empty());
+}
+
+TEST_F (MainWindowSources, ClosingTheWindowWithAChooserOpenClosesItAndLoadsNothing)
+{
+    FakeFileChoosers choosers;
+    choosers.answers = { burstFile ("late.wav") };
+    {
+        FullMainComponent window;
+        window.chooseSourceFile (0);
+        EXPECT_EQ (choosers.openDialogs, 1);
+    }
+    EXPECT_EQ (choosers.openDialogs, 0);
+    deliverPostedMessages(); // the answer finds no dialog and no window
 }
