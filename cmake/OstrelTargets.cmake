@@ -14,11 +14,13 @@ if(OSTREL_BUILD_TESTS)
     include(GoogleTest)
 
     file(GLOB_RECURSE OSTREL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp)
-    add_executable(ostrel_tests ${OSTREL_UNIT_TESTS})
+    # The tests paint the screenshot states again to compare them with the committed pictures.
+    add_executable(ostrel_tests ${OSTREL_UNIT_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/tools/screenshot/ScreenshotStates.cpp)
     ostrel_use_shared_code(ostrel_tests)
     target_link_libraries(ostrel_tests PRIVATE GTest::gtest GTest::gmock)
     target_compile_definitions(ostrel_tests PRIVATE
-        OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+        OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+        OSTREL_SCREENSHOT_DIR="${CMAKE_CURRENT_SOURCE_DIR}/docs/screenshots")
     gtest_discover_tests(ostrel_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
     # An independent reader (mido) checks the groove MIDI files that the unit tests write. The
@@ -51,7 +53,8 @@ if(OSTREL_BUILD_TESTS)
     endif()
 
     # Renders the window in a named state into a PNG (scripts/screenshots.sh).
-    add_executable(ostrel_screenshot ${CMAKE_CURRENT_SOURCE_DIR}/tools/screenshot/ScreenshotMain.cpp)
+    add_executable(ostrel_screenshot ${CMAKE_CURRENT_SOURCE_DIR}/tools/screenshot/ScreenshotMain.cpp
+                                     ${CMAKE_CURRENT_SOURCE_DIR}/tools/screenshot/ScreenshotStates.cpp)
     ostrel_use_shared_code(ostrel_screenshot)
 
     # A real DAW: Ardour scans the bundle, runs it on a track and rolls the transport.

@@ -171,6 +171,7 @@ public:
 private:
     friend struct FullMainComponentTestAccess;
     friend struct MainWindowTransportTestAccess;
+    friend struct MainWindowLayoutTestAccess; // layout and painting tests
 
     // Setup steps of the constructor (FullMainComponentSetup.cpp).
     void setupEngineAndSettings();

@@ -67,13 +67,14 @@ TEST (FullMainComponent, EveryNamedControlExistsWithItsStartingState)
         { "auto-remix", on, true }, { "host-sync", on, true }, { "midi-trigger", on, true }, { "daw-mode", on, true },
         { "main-status", on, true }, { "auto-groove", on, true }, { "auto-spread", on, true }, { "auto-fills", on, true },
         { "auto-swing", on, true }, { "knob-0", on, true }, { "knob-1", on, true }, { "knob-2", any, true },
-        { "knob-3", on, true }, { "knob-4", on, true }, { "knob-5", on, true }, { "knob-6", on, true },
-        { "knob-7", on, true }, { "knob-8", on, true }, { "knob-9", on, true }, { "label-groove", on, true },
+        // The advanced knobs wait for Advanced; the layout shows CURVES.
+        { "knob-3", on, false }, { "knob-4", on, false }, { "knob-5", on, false }, { "knob-6", on, false },
+        { "knob-7", on, false }, { "knob-8", on, false }, { "knob-9", on, true }, { "label-groove", on, true },
         { "label-spread", on, true }, { "label-fills", on, true }, { "label-swing", on, true },
         { "full-view-0", any, true }, { "full-view-1", any, true }, { "source-play-0", any, true },
         { "source-play-1", any, true }, { "waveform-0", on, true }, { "waveform-1", on, true }, { "waveform-2", on, true },
         { "midi-map-open", on, true }, { "create-selected", off, true }, { "drag-audio", off, true },
-        { "drag-midi", off, true }, { "automatic-rhythm", on, false }, { "groove-curves", on, false },
+        { "drag-midi", off, true }, { "automatic-rhythm", on, false }, { "groove-curves", on, true },
         { "export-choice", on, false }, { "midi-map", on, false }, { "help-overlay", on, false },
     };
 
