@@ -359,6 +359,17 @@ void pumpMessages (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+// Delivers the messages of the next milliseconds, then whatever is still queued. The framework's
+// X11 embedding answers a configure event of the embedded view with an asynchronous call to
+// itself that must run before the embedding is destroyed, so a window settles before it closes.
+void settle (int milliseconds)
+{
+    pumpMessages (milliseconds);
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 bool haveDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
 // What a DAW does with a plug-in window: a top-level window of its own holding the view.
@@ -372,7 +383,11 @@ struct HostWindow : juce::Component
         addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         setVisible (true);
     }
-    ~HostWindow() override { removeChildComponent (&editor); }
+    ~HostWindow() override
+    {
+        settle (50);
+        removeChildComponent (&editor);
+    }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
     void resized() override { editor.setBounds (getLocalBounds()); }
 
