@@ -37,14 +37,6 @@ void click (juce::Component& root, const juce::String& id)
         b->triggerClick();
 }
 
-// The window's main component: the editor's child that holds the workflow panel.
-juce::Component* mainComponent (juce::AudioProcessorEditor& editor)
-{
-    for (auto* c : editor.getChildren())
-        if (findById (*c, "advanced") != nullptr)
-            return c;
-    return nullptr;
-}
 } // namespace
 
 const std::vector<State>& allStates()
@@ -53,14 +45,8 @@ const std::vector<State>& allStates()
         { "main", [] (juce::AudioProcessorEditor&) {} },
         { "advanced", [] (juce::AudioProcessorEditor& e) { click (e, "advanced"); } },
         { "curves", [] (juce::AudioProcessorEditor& e) { click (e, "groove-curves"); } },
-        // A step click makes the pattern custom; the window lays itself out for it.
-        { "custom-pattern", [] (juce::AudioProcessorEditor& e)
-          {
-              click (e, "step-2");
-              pumpMessages (50);
-              if (auto* main = mainComponent (e))
-                  main->resized();
-          } },
+        // A step click makes the pattern custom; the next tick lays the window out for it.
+        { "custom-pattern", [] (juce::AudioProcessorEditor& e) { click (e, "step-2"); } },
     };
     return states;
 }
