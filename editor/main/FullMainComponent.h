@@ -3,6 +3,7 @@
 #include "editor/export/FileExport.h"
 #include "editor/export/TransportSnapshot.h"
 #include "editor/main/CaptureThrottle.h"
+#include "editor/main/MainMenus.h"
 #include "editor/main/StatusMessageHold.h"
 #include "editor/main/StyleDefaults.h"
 #include "editor/panels/ExportChoiceOverlay.h"
@@ -172,6 +173,7 @@ private:
     friend struct FullMainComponentTestAccess;
     friend struct MainWindowTransportTestAccess;
     friend struct MainWindowLayoutTestAccess; // layout and painting tests
+    friend struct MainWindowControlsTestAccess;
 
     // Setup steps of the constructor (FullMainComponentSetup.cpp).
     void setupEngineAndSettings();
@@ -182,6 +184,13 @@ private:
     void applyThemeColours();
     void assignComponentIds();
     bool viewsExist() const;
+
+    // Controls and menus: a knob's range, look, texts and caption (Setup); the SET menu's state,
+    // "Reset all settings to default" and the interface size (Menus).
+    void configureKnob (int index, juce::Slider& slider, juce::Label& caption);
+    quimber::mainmenu::MainMenuState mainMenuState() const;
+    void resetAllSettings();
+    void setInterfaceSize (int percent);
 
     // Routed handlers whose whole effect is one small step (the files of their concerns).
     void rememberKnobValue (juce::Slider& slider);  // Controls

@@ -1,6 +1,10 @@
 // Buttons, knobs, the style box and the keyboard of the main window.
 #include "editor/main/FullMainComponent.h"
 
+#include "editor/main/MainKeys.h"
+#include "editor/main/StyleList.h"
+#include "processor/QuimberAudioProcessor.h"
+
 void FullMainComponent::buttonClicked (juce::Button* button)
 {
     if (button == &loadButtons[0] || button == &loadButtons[1])
@@ -49,56 +53,121 @@ void FullMainComponent::rememberKnobValue (juce::Slider& slider)
 
 void FullMainComponent::sliderValueChanged (juce::Slider* slider)
 {
-    if (slider != nullptr)
-        rememberKnobValue (*slider);
-    // Missing: the engine setters and the Auto Remix schedule for each knob (controls work).
+    if (slider == nullptr || engine == nullptr)
+        return;
+    rememberKnobValue (*slider);
+
+    const auto value = (float) slider->getValue();
+    if (slider == &sliceShapeSlider || slider == &spreadSlider)
+    {
+        styleDefaultShape = (float) sliceShapeSlider.getValue();
+        styleDefaultSpread = (float) spreadSlider.getValue();
+        engine->setGrooveAndSpread (styleDefaultShape, styleDefaultSpread);
+    }
+    else if (slider == &fillsSlider)
+    {
+        styleDefaultFills = value / 100.0f;
+        engine->setFills (styleDefaultFills);
+    }
+    else if (slider == &timingMinSlider || slider == &timingMaxSlider)
+        engine->setTimingRange ((float) timingMinSlider.getValue(), (float) timingMaxSlider.getValue());
+    else if (slider == &silenceSlider)
+    {
+        styleDefaultSilence = value / 100.0f;
+        engine->setSilenceProbability (styleDefaultSilence);
+    }
+    else if (slider == &sensitivitySlider)
+    {
+        styleDefaultSensitivity = value / 100.0f;
+        for (int source = 0; source < 2; ++source)
+            if (engine->getSources().getBuffer (source) != nullptr)
+            {
+                engine->redetectSlices (source, styleDefaultSensitivity);
+                refreshSource (source, engine->getSources().getSampleRate (source));
+            }
+    }
+    else if (slider == &varietyASlider || slider == &varietyBSlider)
+    {
+        styleDefaultVarietyA = (int) varietyASlider.getValue();
+        styleDefaultVarietyB = (int) varietyBSlider.getValue();
+        engine->setVariety (styleDefaultVarietyA, styleDefaultVarietyB);
+    }
+    else
+        return;
+
+    if (autoRegenerateOnChange && hasRenderedTake)
+        scheduleAutoRegenerate();
 }
 
 void FullMainComponent::swingChanged()
 {
-    // Missing: the engine's swing and the Auto Remix schedule (controls work).
+    if (engine != nullptr)
+        engine->setSwing ((float) swingSlider.getValue());
+    if (autoRegenerateOnChange && hasRenderedTake && ! restoringState && ! fillingEmptyTakes)
+        autoRegenerateAtMs = juce::Time::getMillisecondCounterHiRes() + 180.0;
 }
 
-void FullMainComponent::comboBoxChanged (juce::ComboBox*)
+void FullMainComponent::comboBoxChanged (juce::ComboBox* box)
 {
-    // Missing: the style selection into the panel, the engine and the host parameter (controls work).
+    const int id = box != nullptr ? box->getSelectedId() : 0;
+    const int index = quimber::stylelist::engineIndexForItemId (id);
+    if (index < 0 || engine == nullptr)
+        return;
+
+    workflowPanel.setPattern (juce::String (engine->getPattern (index).roles), false);
+
+    if (box == &styleBox)
+    {
+        engine->setPatternIndex (index);
+        // Also reached when the window follows the host's own "pattern": then the values agree and
+        // nothing is written back.
+        if (auto* q = quimberProcessor())
+            if (juce::roundToInt (q->getParameterValue ("pattern")) != index)
+                q->setParameterFromEditor ("pattern", (float) index);
+    }
+
+    if (autoRegenerateOnChange && hasRenderedTake)
+        scheduleAutoRegenerate();
 }
 
 void FullMainComponent::focusLost (FocusChangeType) {}
 
 bool FullMainComponent::keyPressed (const juce::KeyPress& key)
 {
+    using namespace quimber::mainkeys;
     auto& graph = curveEditor.getGraph();
-    if (key == juce::KeyPress::escapeKey && graph.isDragging())
+
+    KeyContext context;
+    context.curveDragging = graph.isDragging();
+    context.midiMapVisible = midiMapOverlay.isVisible();
+    context.exportChooserVisible = exportChoiceOverlay.isVisible();
+    context.textEditorFocused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+    context.hasRenderedTake = hasRenderedTake;
+
+    const auto decision = decideKey (key, context);
+    switch (decision.route)
     {
-        graph.cancelDrag();
-        return true;
+        case Route::cancelCurveDrag: graph.cancelDrag(); return true;
+        case Route::midiMap: return midiMapOverlay.keyPressed (key);
+        case Route::exportChooser: return exportChoiceOverlay.keyPressed (key);
+        case Route::textEditor: return false;
+        case Route::window: break;
     }
-
-    // A shown overlay takes every key; the window behind it gets none.
-    if (midiMapOverlay.isVisible())
-        return midiMapOverlay.keyPressed (key);
-    if (exportChoiceOverlay.isVisible())
-        return exportChoiceOverlay.keyPressed (key);
-
-    if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
-        return false;
 
     if (handleSourceKey (key))
         return true;
 
-    if (key.getKeyCode() == juce::KeyPress::spaceKey && hasRenderedTake)
+    switch (decision.command)
     {
-        togglePlayback();
-        return true;
+        case Command::togglePlayback:
+            togglePlayback();
+            return true;
+        case Command::historyBack:
+        case Command::historyForward:
+            graph.cancelDrag();
+            workflowPanel.stepHistory (decision.command == Command::historyForward ? 1 : -1);
+            return true;
+        case Command::none: break;
     }
-
-    if (key.getModifiers().isCtrlDown() && juce::CharacterFunctions::toLowerCase (key.getTextCharacter()) == 'z')
-    {
-        graph.cancelDrag();
-        workflowPanel.stepHistory (key.getModifiers().isShiftDown() ? 1 : -1);
-        return true;
-    }
-
     return false;
 }

@@ -2,6 +2,8 @@
 #include "editor/main/FullMainComponent.h"
 
 #include "editor/export/TakeExport.h"
+#include "editor/main/KnobSpecs.h"
+#include "editor/main/StyleList.h"
 #include "platform/Fonts.h"
 
 #if __has_include("BinaryData.h")
@@ -15,6 +17,7 @@ namespace
 {
 const juce::Colour themeText { 0xfff4f5f6 };
 const juce::Colour themeAccent { 0xfff8701c };
+const juce::Colour fieldBackground { 0xff0b0b0c };
 
 // Every component below root, depth first, except skip and everything inside it.
 template <typename Visit>
@@ -125,9 +128,12 @@ void FullMainComponent::setupWaveforms()
 
         full.setButtonText ("Full");
         full.setComponentID ("full-view-" + juce::String (i));
+        full.setTooltip ("Show the full sample. Keep the remix range. Shortcut: Home.");
+        full.setTitle (i == 0 ? "Show full Source A" : "Show full Source B");
         full.onClick = [this, i] { showSourceWhole (i); };
         play.setButtonText ("Play");
         play.setComponentID ("source-play-" + juce::String (i));
+        play.setTooltip ("Loop this source selection through the host. P starts/stops the focused source.");
         play.onClick = [this, i]
         {
             auditionSourceSelection (i);
@@ -159,26 +165,54 @@ void FullMainComponent::setupWaveforms()
 
 void FullMainComponent::setupSourcePanel()
 {
-    for (auto* b : { &loadButtons[0], &loadButtons[1], &normalizeButtons[0], &normalizeButtons[1], &tempoButton,
-                     &createButton, &playButton, &exportButton, &helpButton, &autoGrooveButton, &autoSpreadButton,
-                     &autoFillsButton })
+    struct ListenerButton { juce::TextButton& button; const char* text; const char* tooltip; };
+    const ListenerButton buttons[] = {
+        { loadButtons[0], "Load A", "Click to import an audio file for Sample A" },
+        { loadButtons[1], "Load B", "Click to import an audio file for Sample B" },
+        { normalizeButtons[0], "Normalize", "Normalize Source A for rendering. Your audio file stays intact." },
+        { normalizeButtons[1], "Normalize", "Normalize Source B for rendering. Your audio file stays intact." },
+        { tempoButton, "BPM", nullptr }, // its tooltip follows Host Sync
+        { createButton, "CREATE",
+          "Generate a new take. With Keep choices enabled, re-render the current random seed for controlled edits." },
+        { playButton, "PLAY", "Play/Stop audio playback" },
+        { exportButton, "EXPORT", "Choose Audio or MIDI, then a file name and location." },
+        { helpButton, "?", "Help: guide, controls, recipes, about & legal." },
+        { autoGrooveButton, "Auto", "Auto: Set optimal values for this control" },
+        { autoSpreadButton, "Auto", "Auto: Set optimal values for this control" },
+        { autoFillsButton, "Auto", "Auto: Set optimal values for this control" },
+    };
+    for (const auto& b : buttons)
     {
-        b->setLookAndFeel (lookAndFeel.get());
-        b->addListener (this);
-        addAndMakeVisible (*b);
+        b.button.setButtonText (b.text);
+        if (b.tooltip != nullptr)
+            b.button.setTooltip (b.tooltip);
+        b.button.setLookAndFeel (lookAndFeel.get());
+        b.button.addListener (this);
+        addAndMakeVisible (b.button);
     }
-    tempoButton.setButtonText ("BPM");
-    helpButton.setButtonText ("?");
-    for (auto* b : { &autoGrooveButton, &autoSpreadButton, &autoFillsButton })
-        b->setButtonText ("Auto");
+    createButton.getProperties().set (ModernLookAndFeel::primaryProperty, true);
 
+    tempoEditor.setMultiLine (false);
+    tempoEditor.setFont (ModernLookAndFeel::themeFont (14.0f));
+    tempoEditor.setJustification (juce::Justification::centred);
+    tempoEditor.setColour (juce::TextEditor::textColourId, themeText);
+    tempoEditor.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
+    tempoEditor.setText (juce::String (bpm, 1), juce::dontSendNotification);
     tempoEditor.onReturnKey = [this] { commitTempoText(); };
     tempoEditor.onFocusLost = [this] { commitTempoText(); };
     addAndMakeVisible (tempoEditor);
 
     styleLabel.setText ("Style", juce::dontSendNotification);
+    styleLabel.setFont (ModernLookAndFeel::themeFont (14.0f));
     addAndMakeVisible (styleLabel);
+    *styleBox.getRootMenu() = quimber::stylelist::buildStyleMenu (*patternManager);
+    styleBox.setTooltip ("Select the rhythmic pattern style for remix generation");
+    styleBox.setColour (juce::ComboBox::textColourId, themeText);
     styleBox.addListener (this);
+    // Opening the window is no user's choice: the first style is shown without notification and goes
+    // to the engine directly, so nothing reaches the host's "pattern" parameter.
+    styleBox.setSelectedId (1, juce::dontSendNotification);
+    engine->setPatternIndex (quimber::stylelist::engineIndexForItemId (1));
     addAndMakeVisible (styleBox);
 
     struct KnobRow { juce::Slider& slider; juce::Label& caption; };
@@ -189,43 +223,96 @@ void FullMainComponent::setupSourcePanel()
     for (int i = 0; i < (int) std::size (knobs); ++i)
     {
         auto& slider = knobs[i].slider;
-        slider.setComponentID ("knob-" + juce::String (i));
-        slider.setLookAndFeel (lookAndFeel.get());
+        configureKnob (i, slider, knobs[i].caption);
         slider.addListener (this);
         slider.onValueChange = [this, &slider] { rememberKnobValue (slider); };
+        // Each knob whose value moves passes once through sliderValueChanged into the engine.
+        slider.setValue (quimber::knobSpecs()[(size_t) i].initial, juce::sendNotificationAsync);
         addAndMakeVisible (slider);
         // The Slice Shape and Spread captions join after the theme pass and keep the look's colour.
         if (i >= 2)
             addAndMakeVisible (knobs[i].caption);
     }
-    sliceShapeLabel.setComponentID ("label-groove");
-    spreadLabel.setComponentID ("label-spread");
-    fillsLabel.setComponentID ("label-fills");
 
-    autoRemixToggle.setToggleState (autoRegenerateOnChange, juce::dontSendNotification);
+    struct Toggle { juce::ToggleButton& toggle; const char* text; const char* tooltip; bool state; };
+    const Toggle toggles[] = {
+        { autoRemixToggle, "Auto Remix", "Automatically regenerate remix when parameters change", autoRegenerateOnChange },
+        { hostSyncToggle, "Host Sync", "Sync loop playback with DAW transport (Play/Stop/BPM)", hostSyncEnabled },
+        { midiTriggerToggle, "MIDI Trigger",
+          "Arm keyboard performance. Explicitly enables MIDI from DAW Mode; Host Sync supplies tempo only. MIDI MAP shows "
+          "keys and input.",
+          midiTriggerEnabled },
+    };
+    for (const auto& t : toggles)
+    {
+        t.toggle.setButtonText (t.text);
+        t.toggle.setToggleState (t.state, juce::dontSendNotification);
+        t.toggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff808080));
+        t.toggle.setTooltip (t.tooltip);
+        addAndMakeVisible (t.toggle);
+    }
     autoRemixToggle.onClick = [this] { autoRegenerateOnChange = autoRemixToggle.getToggleState(); };
-    hostSyncToggle.setToggleState (hostSyncEnabled, juce::dontSendNotification);
     hostSyncToggle.onClick = [this] { hostSyncClicked(); };
-    midiTriggerToggle.setToggleState (midiTriggerEnabled, juce::dontSendNotification);
     midiTriggerToggle.onClick = [this] { armMidiTriggerFromToggle(); };
-    for (auto* t : { &autoRemixToggle, &hostSyncToggle, &midiTriggerToggle })
-        addAndMakeVisible (*t);
 
     for (auto& label : sourceInfoLabels)
     {
         label.setText ("No audio loaded", juce::dontSendNotification);
+        label.setFont (ModernLookAndFeel::themeFont (11.0f));
         addAndMakeVisible (label);
     }
+    takeInfoLabel.setFont (ModernLookAndFeel::themeFont (11.0f));
     addAndMakeVisible (takeInfoLabel);
+    statusLabel.setFont (ModernLookAndFeel::themeFont (14.0f));
+    statusLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (statusLabel);
 
     setWantsKeyboardFocus (true);
+}
+
+void FullMainComponent::configureKnob (int index, juce::Slider& slider, juce::Label& caption)
+{
+    const auto& spec = quimber::knobSpecs()[(size_t) index];
+    slider.setName (spec.name);
+    slider.setTitle (spec.name);
+    slider.setComponentID ("knob-" + juce::String (index));
+    slider.setLookAndFeel (lookAndFeel.get());
+    slider.setRange (spec.minimum, spec.maximum, spec.step);
+    slider.setNumDecimalPlacesToDisplay (spec.decimals);
+    slider.setTextValueSuffix (spec.suffix);
+    if (spec.rotary)
+    {
+        slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
+        slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 49, 20);
+    }
+    else
+    {
+        slider.setSliderStyle (juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 62, 22);
+    }
+    slider.setDoubleClickReturnValue (true, spec.initial); // double-click, or a click with Alt held
+    slider.setColour (juce::Slider::textBoxTextColourId, themeText);
+    slider.setColour (juce::Slider::textBoxBackgroundColourId, fieldBackground);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff303034));
+    if (index != quimber::swingKnob)
+        slider.setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0xff00d23c).withAlpha (0.3f));
+    if (*spec.tooltip != 0)
+        slider.setTooltip (spec.tooltip);
+
+    caption.setText (spec.caption, juce::dontSendNotification);
+    if (spec.captionId != nullptr)
+        caption.setComponentID (spec.captionId);
+    caption.setFont (spec.rotary ? ModernLookAndFeel::themeFont (18.0f, juce::Font::bold) : ModernLookAndFeel::themeFont (11.0f));
+    caption.setJustificationType (spec.rotary ? juce::Justification::centredLeft : juce::Justification::centred);
 }
 
 void FullMainComponent::setupCurvesAndKnobs()
 {
     addAndMakeVisible (workflowPanel);
     workflowPanel.curvesButton.setComponentID ("groove-curves");
+    workflowPanel.curvesButton.setTooltip (
+        "Edit Accent / Velocity, Timing and Density on the current rendered take. Hear changes as you drag.");
     workflowPanel.curvesButton.setVisible (false);
     workflowPanel.curvesButton.onClick = [this]
     {
@@ -259,8 +346,6 @@ void FullMainComponent::setupCurvesAndKnobs()
 
     statusLabel.setText ("Load one or two sources, choose a rhythm, then CREATE", juce::dontSendNotification);
 
-    // The Slice Shape, Spread and Fills knob settings come with the controls work.
-
     if (engine->getNumPatterns() > 0)
         workflowPanel.setPattern (juce::String (engine->getPattern (engine->getPatternIndex()).roles), false);
 }
@@ -287,12 +372,18 @@ void FullMainComponent::setupToolbar()
     midiMapButton.onClick = [this] { showMidiMap(); };
     addAndMakeVisible (midiMapButton);
 
-    struct Handle { quimber::FileDragHandle& handle; const char* text; const char* id; bool midi; };
-    for (auto h : { Handle { audioDragHandle, "AUDIO", "drag-audio", false }, Handle { midiDragHandle, "MIDI", "drag-midi", true } })
+    struct Handle { quimber::FileDragHandle& handle; const char* text; const char* id; const char* tooltip; bool midi; };
+    for (auto h : { Handle { audioDragHandle, "AUDIO", "drag-audio",
+                             "Drag to an existing audio track or empty arrange space. The waveform also drags audio.", false },
+                    Handle { midiDragHandle, "MIDI", "drag-midi",
+                             "Drag rhythm and velocity to an existing instrument/MIDI track or empty arrange space. MIDI "
+                             "contains no audio.",
+                             true } })
     {
         auto& handle = h.handle;
         handle.setButtonText (h.text);
         handle.setComponentID (h.id);
+        handle.setTooltip (h.tooltip);
         handle.setEnabled (false);
         handle.getFile = [this, midi = h.midi] { return prepareDragFile (midi); };
         handle.onDragStarting = [this, &handle] { handleDragStarting (handle.file); };
@@ -303,6 +394,9 @@ void FullMainComponent::setupToolbar()
 
     newTakeSelectedButton.setButtonText ("NEW TAKE SELECTED");
     newTakeSelectedButton.setComponentID ("create-selected");
+    newTakeSelectedButton.setTooltip ("Generate new sounds in the selected regions of the original take. Other original "
+                                      "regions stay fixed.");
+    newTakeSelectedButton.getProperties().set (ModernLookAndFeel::primaryProperty, true);
     newTakeSelectedButton.setEnabled (false);
     newTakeSelectedButton.onClick = [this] { createSelectedTake(); };
     addAndMakeVisible (newTakeSelectedButton);
@@ -314,30 +408,34 @@ void FullMainComponent::setupToolbar()
    #endif
 
     menuButton.setButtonText ("SET");
+    menuButton.setTooltip ("Help, controls, workflow, about, interface size and support information.");
     menuButton.onClick = [this] { showMainMenu(); };
     addAndMakeVisible (menuButton);
 
     addChildComponent (helpOverlay);
     helpButton.setVisible (true);
 
+    dawModeToggle.setButtonText ("DAW Mode");
+    dawModeToggle.setTooltip ("Keep Ostrel silent while the exported audio plays in your DAW. Host tempo sync stays active. "
+                              "PLAY explicitly auditions; uncheck to resume automatic Host/MIDI playback.");
     dawModeToggle.setComponentID ("daw-mode");
     dawModeToggle.onClick = [this] { dawModeClicked(); };
     addAndMakeVisible (dawModeToggle);
 
-    swingSlider.setComponentID ("knob-9");
-    swingSlider.onValueChange = [this] { swingChanged(); };
+    configureKnob (quimber::swingKnob, swingSlider, swingLabel);
+    swingSlider.setValue (quimber::knobSpecs()[quimber::swingKnob].initial, juce::dontSendNotification);
+    swingSlider.onValueChange = [this] { swingChanged(); }; // not a listener: only this acts
     addAndMakeVisible (swingSlider);
-    swingLabel.setComponentID ("label-swing");
     addAndMakeVisible (swingLabel);
     autoSwingButton.setButtonText ("Auto");
     autoSwingButton.setComponentID ("auto-swing");
     autoSwingButton.onClick = [this] { swingSlider.setValue (getStyleDefaults().swing, juce::sendNotificationSync); };
     addAndMakeVisible (autoSwingButton);
 
-    // The Variety ranges come with the controls work.
-
     useSelectedStyleButton.setButtonText ("Use selected style");
     useSelectedStyleButton.setComponentID ("automatic-rhythm");
+    useSelectedStyleButton.setTooltip (
+        "Use the selected style for new takes. The imported exact rhythm stays in its saved audio take.");
     useSelectedStyleButton.onClick = [this] { useSelectedStyle(); };
     addChildComponent (useSelectedStyleButton);
 
@@ -347,7 +445,7 @@ void FullMainComponent::setupToolbar()
     addAndMakeVisible (sliceShapeLabel);
     addAndMakeVisible (spreadLabel);
     assignComponentIds();
-    // The final texts, fonts and colours of the controls come with the controls work.
+    createButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff211006)); // dark on the primary fill
 
     for (int i = 0; i < 2; ++i)
         waveformViews[(size_t) i]->setColours (juce::Colour (0xffd8d8d8), juce::Colour (0xff0a0a0b));
