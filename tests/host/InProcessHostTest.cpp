@@ -493,6 +493,47 @@ TEST_F (Host, OpensTheWindowThroughTheViewAndResizesItWithinLimits)
     pumpMessages (10);
 }
 
+TEST_F (Host, OpeningTheWindowWritesNoParameter)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    auto p = instantiate();
+    ASSERT_NE (p, nullptr);
+
+    // The project's style differs from the one the window shows first.
+    auto* pattern = findParameter (*p, "pattern");
+    ASSERT_NE (pattern, nullptr);
+    pattern->setValueNotifyingHost (5.0f / 100.0f);
+    pumpMessages (20);
+
+    // Everything the plug-in tells the host about its parameters from here on.
+    struct Counter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++changes; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::atomic<int> changes { 0 };
+    } counter;
+    p->addListener (&counter);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        {
+            HostWindow window (*editor);
+            pumpMessages (300); // the controls' first notifications and several timer ticks
+        }
+        editor.reset();
+        pumpMessages (20);
+    }
+    p->removeListener (&counter);
+
+    EXPECT_EQ (counter.changes.load(), 0);
+    EXPECT_NEAR (pattern->getValue(), 0.05f, 1e-6f);
+}
+
 TEST_F (Host, OpensAndClosesTheWindowFiftyTimesWithoutLeakingIdleOrPlaying)
 {
     if (! haveDisplay())
