@@ -70,7 +70,8 @@ TEST (StyleList, EveryOneOfTheEightyNineItemsNamesTheStyleAtItsEngineIndex)
     ASSERT_EQ (engine.getNumPatterns(), 89);
 
     std::set<int> seen;
-    for (juce::PopupMenu::MenuItemIterator it (buildStyleMenu (patterns), true); it.next();)
+    const auto menu = buildStyleMenu (patterns);
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
     {
         const auto& item = it.getItem();
         if (item.subMenu != nullptr)
