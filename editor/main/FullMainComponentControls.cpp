@@ -79,12 +79,7 @@ void FullMainComponent::sliderValueChanged (juce::Slider* slider)
     else if (slider == &sensitivitySlider)
     {
         styleDefaultSensitivity = value / 100.0f;
-        for (int source = 0; source < 2; ++source)
-            if (engine->getSources().getBuffer (source) != nullptr)
-            {
-                engine->redetectSlices (source, styleDefaultSensitivity);
-                refreshSource (source, engine->getSources().getSampleRate (source));
-            }
+        redetectSourcesAtSensitivity (styleDefaultSensitivity);
     }
     else if (slider == &varietyASlider || slider == &varietyBSlider)
     {
@@ -95,16 +90,14 @@ void FullMainComponent::sliderValueChanged (juce::Slider* slider)
     else
         return;
 
-    if (autoRegenerateOnChange && hasRenderedTake)
-        scheduleAutoRegenerate();
+    scheduleRegenerationAfterChange();
 }
 
 void FullMainComponent::swingChanged()
 {
     if (engine != nullptr)
         engine->setSwing ((float) swingSlider.getValue());
-    if (autoRegenerateOnChange && hasRenderedTake && ! restoringState && ! fillingEmptyTakes)
-        autoRegenerateAtMs = juce::Time::getMillisecondCounterHiRes() + 180.0;
+    scheduleRegenerationAfterChange();
 }
 
 void FullMainComponent::comboBoxChanged (juce::ComboBox* box)
@@ -126,8 +119,7 @@ void FullMainComponent::comboBoxChanged (juce::ComboBox* box)
                 q->setParameterFromEditor ("pattern", (float) index);
     }
 
-    if (autoRegenerateOnChange && hasRenderedTake)
-        scheduleAutoRegenerate();
+    scheduleRegenerationAfterChange();
 }
 
 void FullMainComponent::focusLost (FocusChangeType) {}

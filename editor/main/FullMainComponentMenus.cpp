@@ -3,6 +3,7 @@
 
 #include "editor/main/KnobSpecs.h"
 #include "editor/main/MainMenus.h"
+#include "editor/main/TransportTexts.h"
 #include "platform/SystemServices.h"
 #include "processor/QuimberAudioProcessor.h"
 #include "release/MakerSite.h"
@@ -102,8 +103,8 @@ void FullMainComponent::handleMenuCommand (int itemId)
             break;
     }
 
-    if (command.changesPhrase() && autoRegenerateOnChange && hasRenderedTake)
-        scheduleAutoRegenerate();
+    if (command.changesPhrase())
+        scheduleRegenerationAfterChange();
 }
 
 void FullMainComponent::setInterfaceSize (int percent)
@@ -140,7 +141,7 @@ void FullMainComponent::resetAllSettings()
     }
 
     bpm = 120.0f;
-    tempoEditor.setText (juce::String (bpm, 1), false);
+    tempoEditor.setText (transport::tempoText (bpm), false);
     updateTempoTooltip();
 
     workflowPanel.keepChoicesToggle.setToggleState (false, juce::sendNotificationSync);

@@ -4,6 +4,7 @@
 #include "editor/export/TakeExport.h"
 #include "editor/main/KnobSpecs.h"
 #include "editor/main/StyleList.h"
+#include "editor/main/TransportTexts.h"
 #include "platform/Fonts.h"
 
 #if __has_include("BinaryData.h")
@@ -197,7 +198,7 @@ void FullMainComponent::setupSourcePanel()
     tempoEditor.setJustification (juce::Justification::centred);
     tempoEditor.setColour (juce::TextEditor::textColourId, themeText);
     tempoEditor.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
-    tempoEditor.setText (juce::String (bpm, 1), juce::dontSendNotification);
+    tempoEditor.setText (transport::tempoText (bpm), juce::dontSendNotification);
     tempoEditor.onReturnKey = [this] { commitTempoText(); };
     tempoEditor.onFocusLost = [this] { commitTempoText(); };
     addAndMakeVisible (tempoEditor);
@@ -227,7 +228,7 @@ void FullMainComponent::setupSourcePanel()
         slider.addListener (this);
         slider.onValueChange = [this, &slider] { rememberKnobValue (slider); };
         // Each knob whose value moves passes once through sliderValueChanged into the engine.
-        slider.setValue (quimber::knobSpecs()[(size_t) i].initial, juce::sendNotificationAsync);
+        slider.setValue (quimber::knobSpecs()[(size_t) i].initial, juce::sendNotificationSync);
         addAndMakeVisible (slider);
         // The Slice Shape and Spread captions join after the theme pass and keep the look's colour.
         if (i >= 2)

@@ -142,7 +142,7 @@ TEST (MainWindowControls, KnobsCarryTheirRangesDefaultsTextsAndLook)
     const Case cases[] = {
         { "Slice Shape", 0, 100, 1, 35, "35%", true, "label-groove", "SLICE SHAPE", 18.0f, true },
         { "Spread", 0, 100, 1, 12, "12 ms", true, "label-spread", "SPREAD", 18.0f, true },
-        { "Fills", 0, 100, 1, 40, "40%", true, "label-fills", "FILLS", 18.0f, false },
+        { "Fills", 0, 100, 1, 40, "40%", true, "label-fills", "FILLS", 18.0f, true }, // from the timer's first tick
         { "Timing min", -20, 0, 0.2, -0.8, "-0.8 ms", false, "", "Timing min", 11.0f, true },
         { "Timing max", 0, 20, 0.2, 0.8, "0.8 ms", false, "", "Timing max", 11.0f, true },
         { "Silence", 0, 100, 1, 0, "0%", false, "", "Silence", 11.0f, true },
@@ -198,7 +198,6 @@ TEST (MainWindowControls, KnobsCarryTheirRangesDefaultsTextsAndLook)
         EXPECT_EQ (caption.getFont().isBold(), c.rotary);
         EXPECT_EQ (caption.getJustificationType(), c.rotary ? juce::Justification::centredLeft : juce::Justification::centred);
     }
-    EXPECT_EQ (get<juce::Slider> (window, "knob-2").getTooltip(), "") << "the timer gives Fills its tooltip";
 }
 
 TEST (MainWindowControls, ButtonsTogglesAndFieldsCarryTheirTextsTooltipsAndColours)
@@ -207,13 +206,14 @@ TEST (MainWindowControls, ButtonsTogglesAndFieldsCarryTheirTextsTooltipsAndColou
     MainWindowControlsTestAccess access { window };
 
     struct Case { const char* id; const char* text; const char* tooltip; };
+    // CREATE takes its text from the transport from the first tick on.
     const Case cases[] = {
         { "load-a", "Load A", "Click to import an audio file for Sample A" },
         { "load-b", "Load B", "Click to import an audio file for Sample B" },
         { "normalize-a", "Normalize", "Normalize Source A for rendering. Your audio file stays intact." },
         { "normalize-b", "Normalize", "Normalize Source B for rendering. Your audio file stays intact." },
         { "tempo-label", "BPM", nullptr },
-        { "create", "CREATE", "Generate a new take. With Keep choices enabled, re-render the current random seed for controlled edits." },
+        { "create", nullptr, "Generate a new take. With Keep choices enabled, re-render the current random seed for controlled edits." },
         { "play", "PLAY", "Play/Stop audio playback" },
         { "export", "EXPORT", "Choose Audio or MIDI, then a file name and location." },
         { "help", "?", "Help: guide, controls, recipes, about & legal." },
