@@ -3,6 +3,7 @@
 #include "editor/main/MainMenus.h"
 #include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/DesktopTestSupport.h"
+#include "tests/unit/common/FakeFileChoosers.h"
 #include "tests/unit/common/MessagePump.h"
 #include "tests/unit/common/ProcessorTestAccess.h"
 #include "tests/unit/common/RecordingSystemServices.h"
@@ -586,6 +587,16 @@ TEST (MainWindowControls, MenuCommandsTakeEffect)
         EXPECT_EQ (access.midiKey(), note);
     }
 
+    // "Export Groove MIDI..." asks for a file only when the current take has an arrangement.
+    FakeFileChoosers choosers;
+    window.handleMenuCommand (9);
+    EXPECT_TRUE (choosers.launches.empty());
+    access.panel().addTake (quimber::test::makeWorkflowTake ("take", 0.3f), false);
+    window.handleMenuCommand (9);
+    ASSERT_EQ (choosers.launches.size(), 1u);
+    EXPECT_TRUE (choosers.launches[0].save);
+    deliverPostedMessages(); // cancelled
+
     // Dismissal and ids of no item change nothing.
     for (int id : { 0, 11, (int) quimber::mainmenu::versionLine, 1079, 1151, 2128, 3004, 4404, 5000, 5005 })
         window.handleMenuCommand (id);
@@ -768,7 +779,7 @@ TEST (MainWindowControls, MenusOpenForRealAndAnswerOnlyALivingWindow)
     EXPECT_EQ (access.midiKey(), 60);
     EXPECT_EQ (statusText (*window), "Load one or two sources, choose a rhythm, then CREATE");
 
-    window->showCurveShapesDialog();
+    window->handleMenuCommand (quimber::mainmenu::curveShapes);
     EXPECT_TRUE (quimber::test::pumpUntil ([&] { return desktop.getNumComponents() > before; }, 2000)) << "no phrase menu";
 
     // Closing the window with the menu open: its answer is dropped.
