@@ -1,77 +1,186 @@
 #include "tests/unit/common/AllocationCounter.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
-#include <new>
+#include <malloc.h>
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define OSTREL_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define OSTREL_SANITIZER_ALLOCATOR 1
+#endif
 
 namespace
 {
 thread_local bool counting = false;
 thread_local int64_t allocationCount = 0;
 thread_local int64_t freeCount = 0;
+thread_local int64_t heldBytes = 0;
+thread_local int64_t peakHeldBytes = 0;
 
-void* allocate (std::size_t size)
+void noteAllocation (std::size_t bytes) noexcept
 {
-    if (counting)
-        ++allocationCount;
-    if (size == 0)
-        size = 1;
-    if (void* p = std::malloc (size))
-        return p;
-    throw std::bad_alloc();
+    if (! counting)
+        return;
+    ++allocationCount;
+    heldBytes += (int64_t) bytes;
+    if (heldBytes > peakHeldBytes)
+        peakHeldBytes = heldBytes;
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
+void noteFree (std::size_t bytes) noexcept
 {
-    if (counting)
-        ++allocationCount;
-    if (size == 0)
-        size = 1;
-    const auto a = static_cast<std::size_t> (alignment);
-    const std::size_t rounded = (size + a - 1) / a * a;
-    if (void* p = std::aligned_alloc (a, rounded))
-        return p;
-    throw std::bad_alloc();
-}
-
-void release (void* p) noexcept
-{
-    if (p != nullptr && counting)
-        ++freeCount;
-    std::free (p);
+    if (! counting)
+        return;
+    ++freeCount;
+    heldBytes -= (int64_t) bytes;
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+#if OSTREL_SANITIZER_ALLOCATOR
+// The sanitizer runtime owns malloc and free; it reports every allocation and free to these hooks.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size (const volatile void*);
+
+namespace
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+void onMalloc (const volatile void* p, std::size_t size)
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    if (p != nullptr)
+        noteAllocation (size);
 }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+
+void onFree (const volatile void* p)
+{
+    if (p != nullptr && counting)
+        noteFree (__sanitizer_get_allocated_size (p));
+}
+
+const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree) != 0;
+} // namespace
+
+const char* quimber::test::allocationCountingMethod() noexcept
+{
+    return hooksInstalled ? "sanitizer allocation hooks" : "sanitizer hooks missing";
+}
+#else
+// The C library's own entry points; operator new and delete reach them through malloc and free.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void __libc_free (void*);
+void* __libc_memalign (std::size_t, std::size_t);
+void* __libc_valloc (std::size_t);
+void* __libc_pvalloc (std::size_t);
+
+void* malloc (std::size_t size)
+{
+    void* p = __libc_malloc (size);
+    if (p != nullptr)
+        noteAllocation (malloc_usable_size (p));
+    return p;
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    void* p = __libc_calloc (count, size);
+    if (p != nullptr)
+        noteAllocation (malloc_usable_size (p));
+    return p;
+}
+
+void free (void* p)
+{
+    if (p != nullptr && counting)
+        noteFree (malloc_usable_size (p));
+    __libc_free (p);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    if (p == nullptr)
+        return malloc (size);
+    const std::size_t before = malloc_usable_size (p);
+    void* q = __libc_realloc (p, size);
+    if (q != nullptr || size == 0)
+        noteFree (before);
+    if (q != nullptr)
+        noteAllocation (malloc_usable_size (q));
+    return q;
+}
+
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    void* p = __libc_memalign (alignment, size);
+    if (p != nullptr)
+        noteAllocation (malloc_usable_size (p));
+    return p;
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    return memalign (alignment, size);
+}
+
+int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+{
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* p = memalign (alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+void* valloc (std::size_t size)
+{
+    void* p = __libc_valloc (size);
+    if (p != nullptr)
+        noteAllocation (malloc_usable_size (p));
+    return p;
+}
+
+void* pvalloc (std::size_t size)
+{
+    void* p = __libc_pvalloc (size);
+    if (p != nullptr)
+        noteAllocation (malloc_usable_size (p));
+    return p;
+}
+}
+
+const char* quimber::test::allocationCountingMethod() noexcept
+{
+    return "replaced C allocation functions";
+}
+#endif
 
 namespace quimber::test
 {
 AllocationCounter::AllocationCounter()
-    : startAllocations (allocationCount), startFrees (freeCount), wasCounting (counting)
+    : startAllocations (allocationCount), startFrees (freeCount), startBytes (heldBytes),
+      savedPeak (peakHeldBytes), wasCounting (counting)
 {
+    peakHeldBytes = heldBytes;
     counting = true;
 }
 
-AllocationCounter::~AllocationCounter() { counting = wasCounting; }
+AllocationCounter::~AllocationCounter()
+{
+    counting = wasCounting;
+    if (savedPeak > peakHeldBytes)
+        peakHeldBytes = savedPeak;
+}
 
 int64_t AllocationCounter::allocations() const noexcept { return allocationCount - startAllocations; }
 int64_t AllocationCounter::frees() const noexcept { return freeCount - startFrees; }
+int64_t AllocationCounter::peakBytes() const noexcept { return peakHeldBytes - startBytes; }
 } // namespace quimber::test

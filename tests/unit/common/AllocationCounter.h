@@ -4,8 +4,10 @@
 
 namespace quimber::test
 {
-// Counts heap allocations and frees made by the calling thread while a scope is alive.
-// The test binary replaces the global operator new and delete to feed it.
+// Counts heap allocations and frees made by the calling thread while a scope is alive: the C
+// allocation functions (malloc, calloc, realloc, the aligned forms) and so operator new and
+// delete, which use them. A plain build replaces the C functions; a sanitizer build, whose
+// runtime owns them, counts through the runtime's allocation hooks instead.
 class AllocationCounter
 {
 public:
@@ -15,8 +17,15 @@ public:
     int64_t allocations() const noexcept;
     int64_t frees() const noexcept;
 
+    // Most bytes the calling thread held at once since the scope began, above what it held then.
+    int64_t peakBytes() const noexcept;
+
 private:
-    int64_t startAllocations, startFrees;
+    int64_t startAllocations, startFrees, startBytes;
+    int64_t savedPeak;
     bool wasCounting;
 };
+
+// How the counts are taken in this build, for messages.
+const char* allocationCountingMethod() noexcept;
 } // namespace quimber::test
