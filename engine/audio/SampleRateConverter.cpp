@@ -97,24 +97,7 @@ void convertRange (const float* in, int inLength, float* out, int begin, int end
 
         const int64_t first = base - halfWidth + 1;
         const float* row = coefficients + (size_t) phase * (size_t) taps;
-
-        int kStart = 0, kEnd = taps;
-        if (first < 0)
-            kStart = (int) std::min<int64_t> (taps, -first);
-        if (first + taps > inLength)
-            kEnd = (int) std::max<int64_t> (0, (int64_t) inLength - first);
-
-        const float* src = in + first;
-        float lanes[8] = {};
-        int k = kStart;
-        for (; k + 8 <= kEnd; k += 8)
-            for (int l = 0; l < 8; ++l)
-                lanes[l] += src[k + l] * row[k + l];
-        float tail = 0.0f;
-        for (; k < kEnd; ++k)
-            tail += src[k] * row[k];
-
-        out[j] = (((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]))) + tail;
+        out[j] = quimber::sumTapsInsideInput (in, inLength, first, row, taps);
     }
 }
 

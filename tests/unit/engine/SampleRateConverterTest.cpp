@@ -210,3 +210,20 @@ TEST (SampleRateConverter, RefusesResultAboveMemoryBudget)
     EXPECT_FALSE (resampleBuffer (source, 8000, 384000, dest));
     EXPECT_EQ (dest.getNumSamples(), 3);
 }
+
+namespace
+{
+constexpr float edgeInput[4] = { 1.0f, 2.0f, 3.0f, 4.0f };
+constexpr float edgeRow[6] = { 1.0f, 10.0f, 100.0f, 1000.0f, 10000.0f, 100000.0f };
+} // namespace
+
+// Near either end of the input the kernel reaches past it. Evaluated as constant expressions,
+// these sums do not compile if a pointer is formed outside the input, even one never read.
+TEST (SampleRateConverter, TapsPastEitherEndAreSkippedWithoutLeavingTheInput)
+{
+    static_assert (quimber::sumTapsInsideInput (edgeInput, 4, -2, edgeRow, 6) == 100.0f + 2000.0f + 30000.0f + 400000.0f);
+    static_assert (quimber::sumTapsInsideInput (edgeInput, 4, 2, edgeRow, 6) == 3.0f + 40.0f);
+    static_assert (quimber::sumTapsInsideInput (edgeInput, 4, -7, edgeRow, 6) == 0.0f);
+    static_assert (quimber::sumTapsInsideInput (edgeInput, 4, 9, edgeRow, 6) == 0.0f);
+    EXPECT_EQ (quimber::sumTapsInsideInput (edgeInput, 4, 0, edgeRow, 4), 1.0f + 20.0f + 300.0f + 4000.0f);
+}
