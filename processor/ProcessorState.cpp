@@ -1,6 +1,8 @@
 // The host state chunk: "QuimberState" in the framework's binary XML wrapper.
 #include "processor/QuimberAudioProcessor.h"
 
+#include "processor/CaughtExceptions.h"
+
 #include "engine/records/CheckedXml.h"
 #include "engine/records/StoredBlocks.h"
 #include "engine/records/StrictProperties.h"
@@ -31,6 +33,7 @@ bool isRenderFileName (const juce::String& name)
 } // namespace
 
 void QuimberAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+try
 {
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
         captureEditorState();
@@ -62,8 +65,15 @@ void QuimberAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.setProperty ("renderBPM", renderBpm, nullptr);
     }
 
+    // Written aside first: a failure leaves the host's block as it was.
+    juce::MemoryBlock chunk;
     if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+        copyXmlToBinary (*xml, chunk);
+    destData.swapWith (chunk);
+}
+catch (...)
+{
+    logCaughtException ("saving the state");
 }
 
 std::unique_ptr<juce::XmlElement> QuimberAudioProcessor::parseUiDocument (const juce::MemoryBlock& document)
@@ -148,6 +158,7 @@ juce::MemoryBlock QuimberAudioProcessor::recoverLegacyRender (const juce::XmlEle
 }
 
 void QuimberAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+try
 {
     if (sizeInBytes <= 0)
         return;
@@ -236,4 +247,8 @@ void QuimberAudioProcessor::setStateInformation (const void* data, int sizeInByt
     pendingEditorState = document;
 
     refreshAutoRegenerate();
+}
+catch (...)
+{
+    logCaughtException ("restoring the state");
 }

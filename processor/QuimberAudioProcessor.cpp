@@ -1,6 +1,7 @@
 #include "processor/QuimberAudioProcessor.h"
 
 #include "editor/QuimberAudioProcessorEditor.h"
+#include "processor/CaughtExceptions.h"
 #include "engine/generation/RemixAudioProcessor.h"
 #include "engine/audio/SampleRateConverter.h"
 #include "engine/records/StoredBlocks.h"
@@ -65,11 +66,18 @@ bool QuimberAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 }
 
 juce::AudioProcessorEditor* QuimberAudioProcessor::createEditor()
+try
 {
     return new QuimberAudioProcessorEditor (*this);
 }
+catch (...)
+{
+    logCaughtException ("opening the window");
+    return nullptr;
+}
 
 void QuimberAudioProcessor::prepareToPlay (double sampleRate, int)
+try
 {
     const double rate = usableDeviceRate (sampleRate);
 
@@ -106,13 +114,22 @@ void QuimberAudioProcessor::prepareToPlay (double sampleRate, int)
     if (! wav.isEmpty())
         installRenderedWavAtRevision (wav, bpm, revision);
 }
+catch (...)
+{
+    logCaughtException ("preparing to play");
+}
 
 void QuimberAudioProcessor::releaseResources()
+try
 {
     auditionPlayer.previewPlaying = false;
     auditionSource = -1;
     mainPlayer.resetTransport();
     auditionPlayer.resetTransport();
+}
+catch (...)
+{
+    logCaughtException ("releasing resources");
 }
 
 void QuimberAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -160,6 +160,8 @@ int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcep
                     quote = c;
                 else if (c == '>')
                     break;
+                else if (c == 'b' && ! closing && ! declaration && length - j >= 7 && std::memcmp (text + j, "base64:", 7) == 0)
+                    return -1; // the framework's tree would decode it, sizing a block from the text
             }
             if (j >= length)
                 return -1;

@@ -12,8 +12,11 @@ namespace quimber
 constexpr int maxStoredXmlDepth = 64;
 
 // Deepest element nesting of XML text, or -1 when the markup is cut off (an unclosed tag,
-// comment, CDATA section or quoted value) or holds a processing instruction inside an
-// element, which the framework's parser cannot get past. Stops counting once maxDepth is passed.
+// comment, CDATA section or quoted value), holds a processing instruction inside an element,
+// which the framework's parser cannot get past, or names anything "base64:..." inside a tag:
+// juce::ValueTree::fromXml decodes such attributes with a size taken from the text unchecked
+// ("-1." asks for SIZE_MAX bytes). Every stored document becomes a tree only through
+// parseXmlChecked, so none of them can carry one. Stops counting once maxDepth is passed.
 int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcept;
 
 // Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF, nothing cut off.
@@ -30,7 +33,8 @@ bool hasOnlyCompleteReferences (const char* text, std::size_t length) noexcept;
 bool hasOnlyLeadingDeclaration (const char* text, std::size_t length) noexcept;
 
 // Parses UTF-8 XML text when it is strict UTF-8 with only complete references and no deeper than
-// maxDepth, with no instruction but the leading declaration; null otherwise or when it does not parse.
+// maxDepth, with no instruction but the leading declaration and no "base64:" name in a tag;
+// null otherwise or when it does not parse.
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t length, int maxDepth = maxStoredXmlDepth);
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::MemoryBlock& utf8, int maxDepth = maxStoredXmlDepth);
 

@@ -55,6 +55,11 @@ TEST (CheckedXml, RefusesWhatTheFrameworkParserCannotTake)
     ASSERT_NE (escaped, nullptr);
     EXPECT_EQ (escaped->getStringAttribute ("b"), "&<AB");
     EXPECT_EQ (parse (""), nullptr);
+    // The framework's tree decodes attributes named "base64:..." with a size read from the text.
+    EXPECT_EQ (parse ("<A base64:x=\"-1.\"/>"), nullptr);
+    EXPECT_EQ (parse ("<A b=\"1\"base64:x='-1.'/>"), nullptr);
+    EXPECT_EQ (parse ("<A><B c=\"d\"><C base64:y=\"9.\"/></B></A>"), nullptr);
+    EXPECT_NE (parse ("<A b=\"base64:x\" c='base64:y=\"-1.\"'>base64:</A>"), nullptr); // only as values and text
     auto ok = parse ("<A b=\"\xc3\xa9\"/>");
     ASSERT_NE (ok, nullptr);
     EXPECT_EQ (ok->getStringAttribute ("b"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")));

@@ -203,10 +203,14 @@ TEST_F (StateFixture, HostileChunksChangeNothing)
         { "declared size past the data", withHeader (0x21324356, (juce::uint32) ok.length() + 100, ok) },
         { "deep nesting", withHeader (0x21324356, (juce::uint32) deep.length(), deep) },
         { "eight bytes", juce::MemoryBlock ("VC2!\0\0\0\0", 8) },
+        // The framework's tree decodes "base64:" attributes, sizing the block from the text.
+        { "binary attribute of -1 bytes (39-byte chunk)", juce::MemoryBlock ("VC2!\x1e\0\0\0<QuimberState base64:x=\"-1.\"/>", 39) },
+        { "binary attribute of a gigabyte", chunkFromXml ("<QuimberState bpm=\"150\" base64:x=\"1000000000.\"/>") },
+        { "binary attribute after a value", chunkFromXml ("<QuimberState bpm=\"150\"base64:x=\"-1.\"/>") },
     };
     for (const auto& [what, chunk] : chunks)
     {
-        restore (a, chunk);
+        EXPECT_NO_THROW (restore (a, chunk)) << what;
         EXPECT_FLOAT_EQ (a.getParameterValue ("bpm"), 99.0f) << what;
         EXPECT_EQ (a.getRenderWav(), wavBefore) << what;
         const auto heard = listen (a);
@@ -223,17 +227,22 @@ TEST_F (StateFixture, DamagedStoredBlocksCountAsEmpty)
         { "declared size over the cap", "renderWav=\"999999999.AAAA\"" },
         { "document that is not XML", "mainComponentState=\"" + quimber::encodeMemoryBlock (textBlock ("not xml <<<")) + "\"" },
         { "WAV that is not a WAV", "renderWav=\"" + quimber::encodeMemoryBlock (textBlock ("RIFF....WAVEjunk")) + "\"" },
+        { "document with a binary attribute", "mainComponentState=\""
+              + quimber::encodeMemoryBlock (textBlock ("<QuimberFullState autoRegenerateOnChange=\"1\" base64:x=\"-1.\"/>")) + "\"" },
+        { "document with a binary attribute deep inside", "mainComponentState=\""
+              + quimber::encodeMemoryBlock (textBlock ("<QuimberFullState><CreativeWorkflow><Take slot=\"-1\" base64:wav=\"4000000000.\"/></CreativeWorkflow></QuimberFullState>")) + "\"" },
     };
     for (const auto& c : cases)
     {
         QuimberAudioProcessor p;
         p.prepareToPlay (48000, 256);
-        restore (p, chunkFromXml ("<QuimberState bpm=\"100\" " + c.attributes + "/>"));
+        EXPECT_NO_THROW (restore (p, chunkFromXml ("<QuimberState bpm=\"100\" " + c.attributes + "/>"))) << c.what;
         EXPECT_FLOAT_EQ (p.getParameterValue ("bpm"), 100.0f) << c.what;
         EXPECT_TRUE (p.getRenderWav().isEmpty()) << c.what;
         auto doc = juce::parseXML (p.getMainComponentState().toString());
         ASSERT_NE (doc, nullptr) << c.what;
         EXPECT_TRUE (doc->hasTagName ("QuimberFullState")) << c.what;
+        EXPECT_FALSE (doc->toString().contains ("base64:")) << c.what;
     }
 }
 
