@@ -2,6 +2,8 @@
 // installs of renders, live renders and performance assets, and the temporary-file registry.
 #include "processor/QuimberAudioProcessor.h"
 
+#include "processor/TemporaryFolder.h"
+
 #include <cmath>
 
 namespace
@@ -122,7 +124,7 @@ void QuimberAudioProcessor::installLiveRender (const juce::MemoryBlock& wav, std
 
 juce::File QuimberAudioProcessor::temporaryFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Ostrel");
+    return quimber::privateTemporaryFolder();
 }
 
 void QuimberAudioProcessor::registerTemporaryFile (const juce::File& file)
@@ -130,7 +132,8 @@ void QuimberAudioProcessor::registerTemporaryFile (const juce::File& file)
     if (file.getFullPathName().isEmpty())
         return;
     // The registry deletes what it holds: only our own folder's files may enter it.
-    if (file.getParentDirectory() != temporaryFolder())
+    const auto folder = temporaryFolder();
+    if (folder == juce::File() || file.getParentDirectory() != folder)
         return;
 
     std::vector<juce::File> superseded;

@@ -134,11 +134,11 @@ public:
     uint64_t getRenderRevision() const;
 
     //==============================================================================================
-    // Temporary files, deleted with the processor; only files inside the temporary folder "Ostrel" qualify.
+    // Temporary files, deleted with the processor; only files inside the private temporary folder qualify.
     void registerTemporaryFile (const juce::File& file);
     void unregisterTemporaryFile (const juce::File& file);
     std::vector<juce::File> getTemporaryFiles();
-    static juce::File temporaryFolder();
+    static juce::File temporaryFolder(); // empty when no private folder is usable (TemporaryFolder.h)
 
     //==============================================================================================
     // The stored UI document: limits and the two helpers that save and restore share.

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-// The framework's message manager and singletons live for the whole test run.
+#include "processor/TemporaryFolder.h"
+
+#include <cstdlib>
+
+// The framework's message manager and singletons live for the whole test run. The processor's
+// temporary folder lives inside a private folder of the run's own, never in the real one.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -16,5 +21,15 @@ int main (int argc, char** argv)
     RecordingSystemServices noLaunching;
     // Nor opens a file dialog: every chooser that a test did not prepare answers with a cancel.
     FakeFileChoosers noDialogs;
-    return RUN_ALL_TESTS();
+
+    char pattern[] = "/tmp/ostrel-tests-XXXXXX";
+    const char* made = ::mkdtemp (pattern);
+    if (made == nullptr)
+        return 2;
+    const juce::File parent (made);
+    quimber::setTemporaryFolderParentForTesting (parent);
+
+    const int result = RUN_ALL_TESTS();
+    parent.deleteRecursively();
+    return result;
 }
