@@ -2,6 +2,7 @@
 // MIDI performance assets from that state.
 #include "processor/QuimberAudioProcessor.h"
 
+#include "engine/audio/RegularFileInput.h"
 #include "engine/records/Arrangement.h"
 #include "engine/records/CheckedXml.h"
 #include "engine/curves/LiveCurveApplication.h"
@@ -20,9 +21,11 @@
 
 namespace
 {
+// Source paths come from stored state: only plain local files count (no pipe, device, link or
+// network path), and the loader checks again on what it opens.
 bool existingAbsoluteFile (const juce::String& path)
 {
-    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    return quimber::isPlainLocalFile (path);
 }
 
 std::set<int64_t> parseSelectedEvents (const juce::String& text)
@@ -215,7 +218,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
         {
             if (key != loadedSourceKeys[(size_t) i] || ! engine.getSources().isLoaded (i))
             {
-                if (engine.loadSource (juce::File (path), i))
+                if (engine.loadSource (juce::File (path), i, &closing))
                     loadedSourceKeys[(size_t) i] = key;
                 else
                 {

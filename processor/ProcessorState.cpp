@@ -3,6 +3,7 @@
 
 #include "processor/CaughtExceptions.h"
 
+#include "engine/audio/RegularFileInput.h"
 #include "engine/records/CheckedXml.h"
 #include "engine/records/StoredBlocks.h"
 #include "engine/records/StrictProperties.h"
@@ -142,16 +143,18 @@ juce::MemoryBlock QuimberAudioProcessor::recoverLegacyRender (const juce::XmlEle
     if (! juce::File::isAbsolutePath (path))
         return {};
     const juce::File file (path);
-    if (file.getParentDirectory() != temporaryFolder() || ! isRenderFileName (file.getFileName())
-        || file.isSymbolicLink() || ! file.existsAsFile())
+    const auto folder = temporaryFolder();
+    if (folder == juce::File() || file.getParentDirectory() != folder || ! isRenderFileName (file.getFileName()))
         return {};
 
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
+    // Opened without blocking and without following a link: a pipe or device named like a
+    // render file must not hold this restore (and stateLock) or feed it without end.
+    auto in = quimber::RegularFileInput::open (file);
+    if (in == nullptr || in->getTotalLength() >= maxLegacyRenderFileBytes)
         return {};
     juce::MemoryBlock bytes;
     // Never more than the cap, even if the file grows while it is read.
-    const auto read = in.readIntoMemoryBlock (bytes, (ssize_t) maxLegacyRenderFileBytes);
+    const auto read = in->readIntoMemoryBlock (bytes, (ssize_t) maxLegacyRenderFileBytes);
     if (read <= 0 || (juce::int64) read >= maxLegacyRenderFileBytes)
         return {};
     return bytes;

@@ -36,6 +36,8 @@ QuimberAudioProcessor::QuimberAudioProcessor()
 QuimberAudioProcessor::~QuimberAudioProcessor()
 {
     // Wake the worker under its lock, but join outside it: the worker needs the lock to see the stop.
+    // A source it is reading is abandoned, so closing never waits on a read.
+    closing = true;
     {
         std::lock_guard<std::mutex> lock (workerLock);
         workerStop = true;

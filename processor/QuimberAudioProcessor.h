@@ -215,6 +215,7 @@ private:
     std::condition_variable workerWake;
     std::thread workerThread;
     bool workerStop = false;
+    std::atomic<bool> closing { false }; // abandons a source read in progress when the processor goes
 
     juce::Component::SafePointer<juce::Component> mainComponent;
     std::unique_ptr<RemixAudioProcessor> headlessEngine;

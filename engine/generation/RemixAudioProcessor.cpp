@@ -114,9 +114,9 @@ std::int64_t RemixAudioProcessor::sourceFrames (int index) const noexcept
 }
 
 //==============================================================================
-bool RemixAudioProcessor::loadSource (const juce::File& file, int index)
+bool RemixAudioProcessor::loadSource (const juce::File& file, int index, const std::atomic<bool>* cancel)
 {
-    if (sources.loadFile (file, index) != SourceSlots::LoadResult::ok)
+    if (sources.loadFile (file, index, cancel) != SourceSlots::LoadResult::ok)
         return false;
 
     if (isSourceIndex (index))

@@ -13,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -48,8 +49,9 @@ public:
     // Sources
 
     // Loads the file into slot index (0..2). On success the source's slices are detected
-    // over the whole file; on failure nothing changes.
-    bool loadSource (const juce::File& file, int index);
+    // over the whole file; on failure nothing changes. The read is abandoned, failing the load,
+    // once cancel (when given) becomes true.
+    bool loadSource (const juce::File& file, int index, const std::atomic<bool>* cancel = nullptr);
 
     // The slot's reader; null when the slot is empty (the test for a loaded source).
     juce::AudioFormatReader* getSourceReader (int index) const noexcept;

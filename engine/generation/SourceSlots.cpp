@@ -1,6 +1,7 @@
 #include "engine/generation/SourceSlots.h"
 #include "engine/audio/WorkerThreads.h"
 
+#include "engine/audio/RegularFileInput.h"
 #include "engine/audio/SampleRateConverter.h"
 
 #include <algorithm>
@@ -73,9 +74,34 @@ bool readSection (juce::AudioFormatReader& reader, float* const* channels, int n
     return reader.read (dest, numChannels, first, (int) (last - first));
 }
 
+// What stays in a slot after decoding: the decoded file's description without the file, which
+// is closed as soon as its audio is in memory.
+class DecodedFileReader : public juce::AudioFormatReader
+{
+public:
+    explicit DecodedFileReader (const juce::AudioFormatReader& decoded)
+        : juce::AudioFormatReader (nullptr, decoded.getFormatName())
+    {
+        sampleRate = decoded.sampleRate;
+        bitsPerSample = decoded.bitsPerSample;
+        lengthInSamples = decoded.lengthInSamples;
+        numChannels = decoded.numChannels;
+        usesFloatingPointData = decoded.usesFloatingPointData;
+        metadataValues = decoded.metadataValues;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64, int numSamples) override
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                juce::zeromem (destChannels[c] + startOffsetInDestBuffer, sizeof (int) * (size_t) numSamples);
+        return false;
+    }
+};
+
 // Uncompressed files are decoded in sections, each with a reader of its own, so a long file
 // takes a fraction of the time; anything else goes through the slot's reader in one call.
-bool decode (juce::AudioFormatReader& reader, juce::AudioFormat* format, const juce::File& file,
+bool decode (juce::AudioFormatReader& reader, juce::AudioFormat* format, const quimber::RegularFileInput& file,
              juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();
@@ -97,8 +123,7 @@ bool decode (juce::AudioFormatReader& reader, juce::AudioFormat* format, const j
                 std::unique_ptr<juce::AudioFormatReader> own;
                 if (w != 0)
                 {
-                    if (auto stream = file.createInputStream())
-                        own.reset (format->createReaderFor (stream.release(), true));
+                    own.reset (format->createReaderFor (file.reopen().release(), true));
 
                     // A second reader must see the same file the first one accepted.
                     if (own == nullptr || (int) own->numChannels != channels || own->lengthInSamples != frames
@@ -144,6 +169,7 @@ const char* SourceSlots::describe (LoadResult result) noexcept
         case LoadResult::outOfMemory:     return "not enough memory to decode the audio";
         case LoadResult::readFailed:      return "decoding the audio failed";
         case LoadResult::nonFinite:       return "the audio holds samples that are not finite";
+        case LoadResult::cancelled:       return "loading was cancelled";
     }
     return "refused";
 }
@@ -155,32 +181,47 @@ SourceSlots::SourceSlots()
 
 SourceSlots::~SourceSlots() = default;
 
-SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index)
+SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index, const std::atomic<bool>* cancel)
 {
     if (! isValidIndex (index))
         return LoadResult::badIndex;
 
-    if (! file.existsAsFile())
-        return LoadResult::notAFile;
-
-    if (! file.hasReadAccess())
-        return LoadResult::unreadable;
+    juce::String refusal;
+    auto input = quimber::RegularFileInput::open (file, cancel, &refusal);
+    if (input == nullptr)
+    {
+        juce::Logger::writeToLog ("Source file refused: " + file.getFullPathName() + ": " + refusal);
+        return quimber::isPlainLocalFile (file.getFullPathName()) ? LoadResult::unreadable : LoadResult::notAFile;
+    }
+    const auto fileSize = input->getTotalLength();
+    const auto opened = input->reopen(); // kept for the section readers after `input` goes to a reader
 
     std::unique_ptr<juce::AudioFormatReader> reader;
 
     try
     {
-        reader.reset (formats.createReaderFor (file));
+        // The formats that claim the file's extension first, then every format.
+        for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+        {
+            auto* format = formats.getKnownFormat (i);
+            if (format->canHandleFile (file) && input->setPosition (0))
+                if (auto* r = format->createReaderFor (input.get(), false))
+                {
+                    input.release(); // the reader owns it now
+                    reader.reset (r);
+                }
+        }
 
-        if (reader == nullptr)
-            if (auto stream = file.createInputStream())
-                reader.reset (formats.createReaderFor (std::unique_ptr<juce::InputStream> (std::move (stream))));
+        if (reader == nullptr && input != nullptr && input->setPosition (0))
+            reader.reset (formats.createReaderFor (std::unique_ptr<juce::InputStream> (std::move (input))));
     }
     catch (const std::bad_alloc&)
     {
         return LoadResult::outOfMemory;
     }
 
+    if (cancel != nullptr && cancel->load())
+        return LoadResult::cancelled;
     if (reader == nullptr)
         return LoadResult::unknownFormat;
 
@@ -219,10 +260,10 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
         const int64_t bytesPerSample = std::max<int64_t> (1, ((int64_t) reader->bitsPerSample + 7) / 8);
         const int64_t claimed = frames * channels * bytesPerSample;
 
-        if (claimed > file.getSize())
+        if (claimed > fileSize)
         {
             juce::Logger::writeToLog ("Source file refused: " + file.getFileName() + " claims " + juce::String (claimed)
-                                      + " bytes of audio but holds only " + juce::String (file.getSize()) + " bytes");
+                                      + " bytes of audio but holds only " + juce::String (fileSize) + " bytes");
             return LoadResult::truncated;
         }
 
@@ -237,7 +278,10 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     {
         buffer = std::make_unique<juce::AudioBuffer<float>> ((int) channels, (int) frames);
 
-        if (! decode (*reader, uncompressed, file, *buffer))
+        const bool decoded = decode (*reader, uncompressed, *opened, *buffer);
+        if (cancel != nullptr && cancel->load())
+            return LoadResult::cancelled;
+        if (! decoded)
             return LoadResult::readFailed;
     }
     catch (const std::bad_alloc&)
@@ -252,7 +296,7 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
 
     auto& slot = slots[(size_t) index];
     slot.buffer = std::move (buffer);
-    slot.reader = std::move (reader);
+    slot.reader = std::make_unique<DecodedFileReader> (*reader);
     slot.sampleRate = rate;
     return LoadResult::ok;
 }

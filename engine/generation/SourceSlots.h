@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -34,7 +35,8 @@ public:
         truncated,    // an uncompressed file smaller than the audio its header claims
         outOfMemory,
         readFailed,
-        nonFinite
+        nonFinite,
+        cancelled
     };
 
     static const char* describe (LoadResult result) noexcept;
@@ -43,10 +45,13 @@ public:
     ~SourceSlots();
 
     // Decodes the whole file into slot `index`. The slot changes only when the file is
-    // accepted; a refused file leaves the previous source in place.
-    LoadResult loadFile (const juce::File& file, int index);
+    // accepted; a refused file leaves the previous source in place. Only an absolute local path
+    // of a regular file is opened (RegularFileInput); the read stops, refusing the file, once
+    // cancel (when given) becomes true. The file is closed again when the call returns.
+    LoadResult loadFile (const juce::File& file, int index, const std::atomic<bool>* cancel = nullptr);
 
-    // Null for an empty slot or an index outside 0..2.
+    // Null for an empty slot or an index outside 0..2. The reader describes the decoded file
+    // (format, rate, length, channels, metadata) but holds it no longer: it reads nothing.
     const juce::AudioBuffer<float>* getBuffer (int index) const noexcept;
     juce::AudioFormatReader* getReader (int index) const noexcept;
 

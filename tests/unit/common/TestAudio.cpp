@@ -2,6 +2,8 @@
 
 #include "engine/audio/WavEncoding.h"
 
+#include <cmath>
+
 namespace quimber::test
 {
 juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::function<float (int, int)>& fn)
@@ -18,3 +20,19 @@ juce::MemoryBlock makeWav (const juce::AudioBuffer<float>& audio, double rate, i
     return quimber::encodeWav (audio, rate, bits);
 }
 } // namespace quimber::test
+
+juce::File quimber::test::writeDrumSource (const juce::File& folder, const juce::String& name, double seconds)
+{
+    auto audio = makeAudio (2, (int) (44100.0 * seconds), [] (int c, int i)
+    {
+        const int t = i % 11025;
+        uint32_t x = (uint32_t) (i * 2654435761u + (uint32_t) c * 40503u);
+        x ^= x >> 13;
+        const float noise = (float) (x & 0xffff) / 32768.0f - 1.0f;
+        return 0.8f * noise * std::exp (-(float) t / 900.0f);
+    });
+    const auto wav = makeWav (audio, 44100.0, 16);
+    auto f = folder.getChildFile (name);
+    f.replaceWithData (wav.getData(), wav.getSize());
+    return f;
+}

@@ -13,6 +13,10 @@ juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::functio
 // Complete WAV file bytes of a buffer (24-bit unless told otherwise).
 juce::MemoryBlock makeWav (const juce::AudioBuffer<float>& audio, double rate, int bits = 24);
 
+// A 16-bit stereo 44,100 Hz WAV file of decaying noise bursts every quarter second (plenty of
+// transients), written as folder/name.
+juce::File writeDrumSource (const juce::File& folder, const juce::String& name, double seconds = 2.0);
+
 // A play head that reports whatever the test sets.
 class FakePlayHead : public juce::AudioPlayHead
 {

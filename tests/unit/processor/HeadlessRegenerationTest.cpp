@@ -13,26 +13,10 @@ using Access = ProcessorTestAccess;
 
 using quimber::test::makeAudio;
 using quimber::test::makeWav;
+using quimber::test::writeDrumSource;
 
 namespace
 {
-// Two seconds of decaying noise bursts every quarter second: plenty of transients.
-juce::File writeDrumSource (const juce::File& folder, const juce::String& name)
-{
-    auto audio = makeAudio (2, 88200, [] (int c, int i)
-    {
-        const int t = i % 11025;
-        uint32_t x = (uint32_t) (i * 2654435761u + (uint32_t) c * 40503u);
-        x ^= x >> 13;
-        const float noise = (float) (x & 0xffff) / 32768.0f - 1.0f;
-        return 0.8f * noise * std::exp (-(float) t / 900.0f);
-    });
-    const auto wav = makeWav (audio, 44100.0, 16);
-    auto f = folder.getChildFile (name);
-    f.replaceWithData (wav.getData(), wav.getSize());
-    return f;
-}
-
 juce::MemoryBlock chunkWithDocument (const juce::ValueTree& document, bool hostSync = false)
 {
     const auto text = document.toXmlString();
