@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/unit/common/ProcessorTestAccess.h"
 #include "tests/unit/common/TestAudio.h"
 #include "processor/QuimberAudioProcessor.h"
 
@@ -72,15 +73,15 @@ struct HostileSourcePaths : ::testing::Test
                 QuimberAudioProcessor p;
                 p.prepareToPlay (48000, 256);
                 p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-                outcome->bpm = p.bpmParameter->get();
-                outcome->performanceBase = p.performance.performanceBase.load();
-                outcome->sourcesPresent = p.sampleFilesPresent.load();
+                outcome->bpm = p.getParameterValue ("bpm");
+                outcome->performanceBase = p.getPerformanceControls().performanceBase.load();
+                outcome->sourcesPresent = ProcessorTestAccess::sampleFilesPresent (p).load();
                 outcome->renderLoaded = ! p.getRenderWav().isEmpty();
                 auto xml = juce::parseXML (p.getMainComponentState().toString());
                 outcome->storedPath = xml != nullptr ? xml->getStringAttribute ("sampleAPath") : juce::String();
-                p.regenerateRequested = true;
-                outcome->regenerated = p.regenerateHeadless();
-                p.regenerateRequested = true; // and leave one for the worker while the plug-in closes
+                ProcessorTestAccess::regenerateRequested (p) = true;
+                outcome->regenerated = ProcessorTestAccess::regenerateHeadless (p);
+                ProcessorTestAccess::regenerateRequested (p) = true; // and one for the worker while the plug-in closes
             }
             outcome->finished = true;
             done->set_value();
