@@ -2,6 +2,8 @@
 // MIDI performance assets from that state.
 #include "processor/QuimberAudioProcessor.h"
 
+#include "processor/CaughtExceptions.h"
+
 #include "engine/audio/RegularFileInput.h"
 #include "engine/records/Arrangement.h"
 #include "engine/records/CheckedXml.h"
@@ -74,7 +76,18 @@ void QuimberAudioProcessor::refreshAutoRegenerate()
         {
             std::lock_guard<std::mutex> lock (workerLock);
             if (! workerThread.joinable() && ! workerStop)
-                workerThread = std::thread ([this] { runAutoRegenerate(); });
+            {
+                // Called from the host's restore and the window's attach and detach: a thread that
+                // cannot start is logged, and the next refresh tries again.
+                try
+                {
+                    workerThread = std::thread ([this] { runAutoRegenerate(); });
+                }
+                catch (...)
+                {
+                    logCaughtException ("starting the regeneration worker");
+                }
+            }
         }
         workerWake.notify_all();
     }
@@ -94,8 +107,18 @@ void QuimberAudioProcessor::runAutoRegenerate()
                 return;
         }
 
+        // An exception leaving this thread would end the host.
         if (! editorAttached.load() && sampleFilesPresent.load() && (regenerateRequested.load() || stateDirty.load()))
-            regenerateHeadless();
+        {
+            try
+            {
+                regenerateHeadless();
+            }
+            catch (...)
+            {
+                logCaughtException ("headless regeneration");
+            }
+        }
     }
 }
 
@@ -177,17 +200,28 @@ bool isRoleString (const juce::String& s)
 
 bool QuimberAudioProcessor::regenerateHeadless()
 {
-    std::lock_guard<std::mutex> regenerating (regenerateLock);
+    const std::lock_guard<std::recursive_mutex> regenerating (regenerateLock);
     const bool request = regenerateRequested.exchange (false);
     const bool dirty = stateDirty.exchange (false);
     if (! request && ! dirty)
         return false;
-    if (editorAttached.load())
+
+    // A Remix Trigger consumed here goes back to a window attached by the time this run ends
+    // without a take (it opened meanwhile, or was open all along): the window acts on it.
+    struct HandBack
     {
-        if (request)
-            regenerateRequested = true; // the editor acts on it
+        QuimberAudioProcessor& p;
+        bool request;
+        bool installed = false;
+        ~HandBack()
+        {
+            if (request && ! installed && p.editorAttached.load())
+                p.regenerateRequested = true;
+        }
+    } handBack { *this, request };
+
+    if (editorAttached.load())
         return false;
-    }
 
     juce::MemoryBlock copy;
     uint64_t startGeneration = 0;
@@ -417,5 +451,6 @@ bool QuimberAudioProcessor::regenerateHeadless()
     performance.install (assetSet);
     mainComponentState = updated;
     pendingEditorState = updated;
+    handBack.installed = true;
     return true;
 }

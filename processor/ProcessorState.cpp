@@ -39,8 +39,23 @@ try
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
         captureEditorState();
 
-    if (! editorAttached.load() && (regenerateRequested.load() || stateDirty.load()))
-        regenerateHeadless();
+    if (! editorAttached.load())
+    {
+        // A regeneration already running has consumed its request: wait for it, so that the save
+        // holds its take; then run one for a request still pending.
+        const std::lock_guard<std::recursive_mutex> waiting (regenerateLock);
+        if (regenerateRequested.load() || stateDirty.load())
+        {
+            try
+            {
+                regenerateHeadless();
+            }
+            catch (...)
+            {
+                logCaughtException ("regenerating before a save");
+            }
+        }
+    }
 
     juce::ValueTree state (stateType);
     state.setProperty ("schemaVersion", 3, nullptr);

@@ -211,7 +211,8 @@ private:
     std::mutex temporaryFilesLock;
     std::vector<juce::File> temporaryFiles;
 
-    std::mutex workerLock, regenerateLock;
+    std::mutex workerLock;
+    std::recursive_mutex regenerateLock; // a save holds it to wait for a running regeneration, then may run one
     std::condition_variable workerWake;
     std::thread workerThread;
     bool workerStop = false;
