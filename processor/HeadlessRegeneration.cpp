@@ -55,15 +55,20 @@ double timingBound (const juce::ValueTree& curves, const juce::ValueTree& contro
 
 void QuimberAudioProcessor::refreshAutoRegenerate()
 {
-    bool autoRegen = false, present = false;
-    juce::MemoryBlock copy;
+    juce::String copy;
     {
         const juce::ScopedLock sl (stateLock);
-        copy = mainComponentState;
+        copy = mainComponentState; // shares the text
     }
-    if (auto xml = parseUiDocument (copy))
+    auto xml = parseUiDocument (copy);
+    applyAutoRegenerate (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree());
+}
+
+void QuimberAudioProcessor::applyAutoRegenerate (const juce::ValueTree& tree)
+{
+    bool autoRegen = false, present = false;
+    if (tree.isValid())
     {
-        const auto tree = juce::ValueTree::fromXml (*xml);
         quimber::readStrictBool (tree, "autoRegenerateOnChange", false, autoRegen);
         present = existingAbsoluteFile (tree["sampleAPath"].toString()) || existingAbsoluteFile (tree["sampleBPath"].toString());
     }
@@ -124,13 +129,17 @@ void QuimberAudioProcessor::runAutoRegenerate()
 
 void QuimberAudioProcessor::rebuildPerformanceAssets (const juce::MemoryBlock& document)
 {
+    auto xml = quimber::parseXmlChecked (document);
+    rebuildPerformanceAssets (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree());
+}
+
+void QuimberAudioProcessor::rebuildPerformanceAssets (const juce::ValueTree& root)
+{
     quimber::MidiPerformance::AssetSet set;
     const double rate = mainPlayer.preparedRate.load();
 
-    if (auto xml = quimber::parseXmlChecked (document))
+    if (root.isValid())
     {
-        const auto root = juce::ValueTree::fromXml (*xml);
-        xml.reset();
         const auto documentControls = root.getChildWithName ("Controls");
         const auto workflow = root.getChildWithName ("CreativeWorkflow");
 
@@ -223,7 +232,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
     if (editorAttached.load())
         return false;
 
-    juce::MemoryBlock copy;
+    juce::String copy;
     uint64_t startGeneration = 0;
     {
         const juce::ScopedLock sl (stateLock);
@@ -430,8 +439,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
     document.setProperty ("currentBPM", tempo, nullptr);
     document.setProperty ("renderWav", quimber::encodeMemoryBlock (wav), nullptr);
 
-    const auto text = document.toXmlString();
-    const juce::MemoryBlock updated (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto updated = document.toXmlString();
 
     std::shared_ptr<const quimber::Arrangement> arrangement;
     if (take->arrangement.isValid())

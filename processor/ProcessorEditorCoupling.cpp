@@ -65,7 +65,7 @@ void QuimberAudioProcessor::captureEditorState()
             return; // a restored document still waits for the editor: keep it
         juce::MemoryBlock fresh;
         link->saveFullState (fresh);
-        mainComponentState.swapWith (fresh);
+        mainComponentState = juce::String::fromUTF8 (static_cast<const char*> (fresh.getData()), (int) fresh.getSize());
     }
     refreshAutoRegenerate();
 }
@@ -75,8 +75,8 @@ bool QuimberAudioProcessor::takePendingEditorState (juce::MemoryBlock& out)
     const juce::ScopedLock sl (stateLock);
     if (pendingEditorState.isEmpty())
         return false;
-    out = pendingEditorState;
-    pendingEditorState.reset();
+    out = juce::MemoryBlock (pendingEditorState.toRawUTF8(), pendingEditorState.getNumBytesAsUTF8());
+    pendingEditorState.clear();
     return true;
 }
 
@@ -180,7 +180,7 @@ std::vector<juce::File> QuimberAudioProcessor::getTemporaryFiles()
 juce::MemoryBlock QuimberAudioProcessor::getMainComponentState() const
 {
     const juce::ScopedLock sl (stateLock);
-    return mainComponentState;
+    return juce::MemoryBlock (mainComponentState.toRawUTF8(), mainComponentState.getNumBytesAsUTF8());
 }
 
 quimber::MidiPerformance::AssetSet QuimberAudioProcessor::getAssetSet() const

@@ -18,9 +18,8 @@ const juce::Identifier fullStateType ("QuimberFullState");
 // Whole chunk text: both stored blocks at their caps as base-64, plus the attributes.
 constexpr std::size_t maxChunkTextBytes = 640u * 1024u * 1024u;
 
-juce::MemoryBlock utf8Of (const juce::XmlElement& xml)
+juce::MemoryBlock bytesOf (const juce::String& text)
 {
-    const auto text = xml.toString();
     return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
@@ -73,9 +72,10 @@ try
     {
         const juce::ScopedLock sl (stateLock);
         // The document is copied (and trimmed) only when it is too large to come back on restore.
-        const auto documentText = mainComponentState.getSize() <= maxUiStateBytes
-                                      ? quimber::encodeMemoryBlock (mainComponentState)
-                                      : quimber::encodeMemoryBlock (fitUiStateForSave (mainComponentState));
+        const auto documentBytes = mainComponentState.getNumBytesAsUTF8();
+        const auto documentText = documentBytes <= maxUiStateBytes
+                                      ? quimber::encodeMemoryBlock (mainComponentState.toRawUTF8(), documentBytes)
+                                      : quimber::encodeMemoryBlock (fitUiStateForSave (bytesOf (mainComponentState)));
         state.setProperty ("mainComponentState", documentText, nullptr);
         state.setProperty ("renderWav", quimber::encodeMemoryBlock (renderWav), nullptr);
         state.setProperty ("renderBPM", renderBpm, nullptr);
@@ -90,6 +90,16 @@ try
 catch (...)
 {
     logCaughtException ("saving the state");
+}
+
+std::unique_ptr<juce::XmlElement> QuimberAudioProcessor::parseUiDocument (const juce::String& document)
+{
+    if (document.isEmpty())
+        return nullptr;
+    auto xml = quimber::parseXmlChecked (document);
+    if (xml == nullptr || ! xml->hasTagName (fullStateType.toString()))
+        return nullptr;
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> QuimberAudioProcessor::parseUiDocument (const juce::MemoryBlock& document)
@@ -180,7 +190,9 @@ try
 {
     if (sizeInBytes <= 0)
         return;
-    auto xml = quimber::readBinaryXml (data, (std::size_t) sizeInBytes, maxChunkTextBytes);
+    std::vector<quimber::LiftedValue> liftedValues;
+    auto xml = quimber::readBinaryXmlLifting (data, (std::size_t) sizeInBytes, maxChunkTextBytes,
+                                              { "mainComponentState", "renderWav" }, liftedValues);
     if (xml == nullptr)
         return;
     const auto state = juce::ValueTree::fromXml (*xml);
@@ -219,31 +231,51 @@ try
     mainPlayer.hostSync = quimber::strictBoolOr (state, "hostSync", true);
     mainPlayer.midiEnabled = quimber::strictBoolOr (state, "midiEnabled", false);
 
-    juce::MemoryBlock document, wav;
-    if (! decodeMemoryBlock (state["mainComponentState"].toString(), document, maxUiStateBytes))
-        document.reset();
-    if (! decodeMemoryBlock (state["renderWav"].toString(), wav, maxRenderWavBytes))
-        wav.reset();
+    // The large values come straight from the chunk's text (readBinaryXmlLifting above); the
+    // document is kept as text, once, for every holder, and parsed once for everything below.
+    juce::MemoryBlock wav;
+    juce::String documentText;
+    {
+        juce::MemoryBlock document;
+        const auto& lifted = liftedValues[0];
+        const bool decoded = lifted.lifted ? decodeMemoryBlock (lifted.text, lifted.length, document, maxUiStateBytes)
+                                           : decodeMemoryBlock (state["mainComponentState"].toString(), document, maxUiStateBytes);
+        if (decoded && ! document.isEmpty())
+            documentText = juce::String::fromUTF8 (static_cast<const char*> (document.getData()), (int) document.getSize());
+    }
+    {
+        const auto& lifted = liftedValues[1];
+        const bool decoded = lifted.lifted ? decodeMemoryBlock (lifted.text, lifted.length, wav, maxRenderWavBytes)
+                                           : decodeMemoryBlock (state["renderWav"].toString(), wav, maxRenderWavBytes);
+        if (! decoded)
+            wav.reset();
+    }
 
-    auto documentXml = parseUiDocument (document);
-    if (documentXml == nullptr)
+    juce::ValueTree documentTree;
+    const bool chunkHasRender = ! wav.isEmpty();
+    if (auto documentXml = parseUiDocument (documentText))
+    {
+        // An older chunk: the render may live only in a file the UI document names.
+        if (! chunkHasRender)
+            wav = recoverLegacyRender (*documentXml);
+        documentTree = juce::ValueTree::fromXml (*documentXml); // shares the parsed values
+    }
+    if (! documentTree.isValid())
     {
         juce::XmlElement fresh (fullStateType.toString());
         fresh.setAttribute ("hostSyncEnabled", mainPlayer.hostSync.load() ? "1" : "0");
         fresh.setAttribute ("midiTriggerEnabled", mainPlayer.midiEnabled.load() ? "1" : "0");
-        document = utf8Of (fresh);
+        documentText = fresh.toString();
+        documentTree = juce::ValueTree::fromXml (fresh);
     }
-    else if (wav.isEmpty())
+    else if (! chunkHasRender)
     {
-        // An older chunk: the render and the transport flags may live only in the UI document.
-        wav = recoverLegacyRender (*documentXml);
-        const auto documentTree = juce::ValueTree::fromXml (*documentXml);
+        // ...and so may the transport flags.
         if (! state.hasProperty ("hostSync"))
             mainPlayer.hostSync = quimber::strictBoolOr (documentTree, "hostSyncEnabled", true);
         if (! state.hasProperty ("midiEnabled"))
             mainPlayer.midiEnabled = quimber::strictBoolOr (documentTree, "midiTriggerEnabled", false);
     }
-    documentXml.reset();
 
     renderWav.reset();
     ++renderRevision;
@@ -259,12 +291,12 @@ try
         installRenderedWav (wav, wavBpm);
     }
 
-    rebuildPerformanceAssets (document);
+    rebuildPerformanceAssets (documentTree);
 
-    mainComponentState = document;
-    pendingEditorState = document;
+    mainComponentState = documentText;
+    pendingEditorState = documentText;
 
-    refreshAutoRegenerate();
+    applyAutoRegenerate (documentTree);
 }
 catch (...)
 {

@@ -151,6 +151,7 @@ public:
     // The UI state document ("QuimberFullState") parsed through the checked parser; null when the
     // bytes are empty, do not parse or hold another root.
     static std::unique_ptr<juce::XmlElement> parseUiDocument (const juce::MemoryBlock& document);
+    static std::unique_ptr<juce::XmlElement> parseUiDocument (const juce::String& document);
 
     // The UI document as saved: when it is larger than limit, whole takes are shed (the copy of
     // the last render, then V4..V1, then the current take), each logged, so that restore accepts it.
@@ -166,8 +167,10 @@ private:
 
     // Headless regeneration from the stored UI state (no editor attached).
     void refreshAutoRegenerate();
+    void applyAutoRegenerate (const juce::ValueTree& document); // refreshAutoRegenerate with the document parsed
     bool regenerateHeadless();
     void rebuildPerformanceAssets (const juce::MemoryBlock& document);
+    void rebuildPerformanceAssets (const juce::ValueTree& document); // parsed; invalid counts as unparsable
     void runAutoRegenerate();
 
     EditorLink* attachedLink() const;
@@ -203,7 +206,9 @@ private:
     int baselinePattern = 0;
     float baselineBpm = 120.0f;
 
-    juce::MemoryBlock mainComponentState, pendingEditorState, renderWav;
+    // The stored UI document and the one waiting for the window, as UTF-8 text: holders share one copy.
+    juce::String mainComponentState, pendingEditorState;
+    juce::MemoryBlock renderWav;
     double renderBpm = 120.0;
     uint64_t renderRevision = 0;
     quimber::MidiPerformance::AssetSet assetSet;

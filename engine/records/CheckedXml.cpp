@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <string_view>
 
 namespace quimber
@@ -186,17 +188,25 @@ int measureXmlDepth (const char* text, std::size_t length, int maxDepth) noexcep
     return deepest;
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t length, int maxDepth)
+namespace
+{
+// The framework's UTF-8 reader steps past the end of malformed sequences and decodes overlong
+// forms (C0 BC reads as '<', unseen by the markup checks): those are refused with the rest.
+bool passesChecks (const char* text, std::size_t length, int maxDepth) noexcept
 {
     if (text == nullptr || length == 0 || length > (std::size_t) std::numeric_limits<int>::max())
-        return nullptr;
-    // The framework's UTF-8 reader steps past the end of malformed sequences and decodes overlong
-    // forms (C0 BC reads as '<', unseen by the markup checks): refuse both first.
-    if (! isStrictUtf8 (text, length) || ! hasOnlyCompleteReferences (text, length)
-        || ! hasOnlyLeadingDeclaration (text, length))
-        return nullptr;
+        return false;
+    if (! isStrictUtf8 (text, length) || ! hasOnlyCompleteReferences (text, length) || ! hasOnlyLeadingDeclaration (text, length))
+        return false;
     const int depth = measureXmlDepth (text, length, maxDepth);
-    if (depth < 0 || depth > maxDepth)
+    return depth >= 0 && depth <= maxDepth;
+}
+
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t length, int maxDepth)
+{
+    if (! passesChecks (text, length, maxDepth))
         return nullptr;
     try
     {
@@ -213,7 +223,10 @@ std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::MemoryBlock& utf8
     return parseXmlChecked (static_cast<const char*> (utf8.getData()), utf8.getSize(), maxDepth);
 }
 
-std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, std::size_t size, std::size_t maxTextBytes, int maxDepth)
+namespace
+{
+// The text and length of the framework's binary wrapper, or null.
+const char* wrappedText (const void* data, std::size_t size, std::size_t maxTextBytes, std::size_t& length) noexcept
 {
     constexpr juce::uint32 magic = 0x21324356;
     if (data == nullptr || size <= 8)
@@ -227,9 +240,159 @@ std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, std::size_t s
         return nullptr;
 
     // The text may end with the wrapper's zero byte; the parser stops there anyway.
-    std::size_t length = declared;
+    length = declared;
     while (length > 0 && bytes[8 + length - 1] == 0)
         --length;
-    return parseXmlChecked (bytes + 8, length, maxDepth);
+    return bytes + 8;
+}
+
+bool isNameChar (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+struct Span
+{
+    std::size_t start = 0, end = 0;
+};
+
+// The value spans of the named attributes of the root start tag (first occurrence each, left empty
+// when absent or holding a reference); false when the tag cannot be followed.
+bool findRootValues (const char* text, std::size_t length, const std::vector<juce::String>& names, std::vector<Span>& spans)
+{
+    std::size_t i = 0;
+    auto skipSpace = [&] { while (i < length && isSpace (text[i])) ++i; };
+    auto at = [&] (const char* s) { const auto n = std::strlen (s); return length - i >= n && std::memcmp (text + i, s, n) == 0; };
+    auto skipPastText = [&] (const char* terminator) { i = skipPast (text, length, i, terminator); return i != std::string::npos; };
+
+    skipSpace();
+    if (at ("<?") && ! skipPastText ("?>"))
+        return false;
+    for (;;)
+    {
+        skipSpace();
+        if (at ("<!--"))
+        {
+            if (! skipPastText ("-->"))
+                return false;
+        }
+        else if (at ("<!"))
+        {
+            if (! skipPastText (">"))
+                return false;
+        }
+        else
+            break;
+    }
+    if (! at ("<") || i + 1 >= length || ! isNameChar (text[i + 1]))
+        return false;
+    for (++i; i < length && isNameChar (text[i]); ++i) {}
+
+    spans.assign (names.size(), Span {});
+    for (;;)
+    {
+        skipSpace();
+        if (i >= length)
+            return false;
+        if (text[i] == '/' || text[i] == '>')
+            return true;
+        const auto nameStart = i;
+        for (; i < length && isNameChar (text[i]); ++i) {}
+        if (i == nameStart)
+            return false;
+        const std::string_view name (text + nameStart, i - nameStart);
+        skipSpace();
+        if (i >= length || text[i] != '=')
+            return false;
+        ++i;
+        skipSpace();
+        if (i >= length || (text[i] != '"' && text[i] != '\''))
+            return false;
+        const char quote = text[i++];
+        const auto* close = static_cast<const char*> (std::memchr (text + i, quote, length - i));
+        if (close == nullptr)
+            return false;
+        const auto valueEnd = (std::size_t) (close - text);
+
+        for (std::size_t n = 0; n < names.size(); ++n)
+            if (spans[n].end == 0 && name == std::string_view (names[(int) n].toRawUTF8())
+                && std::memchr (text + i, '&', valueEnd - i) == nullptr)
+                spans[n] = { i, valueEnd };
+        i = valueEnd + 1;
+    }
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::String& text, int maxDepth)
+{
+    if (! passesChecks (text.toRawUTF8(), text.getNumBytesAsUTF8(), maxDepth))
+        return nullptr;
+    try
+    {
+        return juce::parseXML (text);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> readBinaryXmlLifting (const void* data, std::size_t size, std::size_t maxTextBytes,
+                                                        const std::vector<juce::String>& names,
+                                                        std::vector<LiftedValue>& values, int maxDepth)
+{
+    values.assign (names.size(), LiftedValue {});
+    std::size_t length = 0;
+    const char* text = wrappedText (data, size, maxTextBytes, length);
+    if (text == nullptr || ! passesChecks (text, length, maxDepth))
+        return nullptr;
+
+    std::vector<Span> spans;
+    if (! findRootValues (text, length, names, spans))
+        return parseXmlChecked (text, length, maxDepth);
+
+    std::vector<std::size_t> order;
+    for (std::size_t n = 0; n < spans.size(); ++n)
+        if (spans[n].end > spans[n].start)
+            order.push_back (n);
+    std::sort (order.begin(), order.end(), [&] (auto a, auto b) { return spans[a].start < spans[b].start; });
+
+    std::unique_ptr<juce::XmlElement> xml;
+    try
+    {
+        std::string reduced;
+        std::size_t from = 0, liftedBytes = 0;
+        for (auto n : order)
+            liftedBytes += spans[n].end - spans[n].start;
+        reduced.reserve (length - liftedBytes);
+        for (auto n : order)
+        {
+            reduced.append (text + from, spans[n].start - from);
+            from = spans[n].end;
+        }
+        reduced.append (text + from, length - from);
+        xml = parseXmlChecked (reduced.data(), reduced.size(), maxDepth);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    if (xml == nullptr)
+        return nullptr;
+
+    // Only what the framework's parser itself took as that attribute (it stops at a malformed one).
+    for (auto n : order)
+        if (xml->hasAttribute (names[(int) n]) && xml->getStringAttribute (names[(int) n]).isEmpty())
+            values[n] = { text + spans[n].start, spans[n].end - spans[n].start, true };
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, std::size_t size, std::size_t maxTextBytes, int maxDepth)
+{
+    std::size_t length = 0;
+    const char* text = wrappedText (data, size, maxTextBytes, length);
+    return text != nullptr ? parseXmlChecked (text, length, maxDepth) : nullptr;
 }
 } // namespace quimber

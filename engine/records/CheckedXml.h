@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace quimber
 {
@@ -37,10 +38,31 @@ bool hasOnlyLeadingDeclaration (const char* text, std::size_t length) noexcept;
 // null otherwise or when it does not parse.
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const char* text, std::size_t length, int maxDepth = maxStoredXmlDepth);
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::MemoryBlock& utf8, int maxDepth = maxStoredXmlDepth);
+// The same for text already held in a juce::String, parsed without another copy of it.
+std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::String& text, int maxDepth = maxStoredXmlDepth);
 
 // Reads the framework's binary XML wrapper ("VC2!" magic, 32-bit little-endian text length,
 // UTF-8 text) without trusting the length it declares: null unless the text lies inside the
 // data, is at most maxTextBytes long and is no deeper than maxDepth.
 std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, std::size_t size, std::size_t maxTextBytes,
                                                  int maxDepth = maxStoredXmlDepth);
+
+// A value of the root element that readBinaryXmlLifting left out of the parse: a view into the
+// caller's data, valid while it is.
+struct LiftedValue
+{
+    const char* text = nullptr;
+    std::size_t length = 0;
+    bool lifted = false;
+};
+
+// readBinaryXml for a chunk whose root carries a few large values. The framework's parser copies
+// the whole text and then every value, so a large value is held twice while it parses; here the
+// values of the named root attributes (their first occurrence, quoted without references) are
+// left out of the parse and handed back in values (one per name), and the element holds them as
+// empty values. Refuses exactly what readBinaryXml refuses; when the root tag cannot be followed,
+// nothing is lifted and the whole text is parsed.
+std::unique_ptr<juce::XmlElement> readBinaryXmlLifting (const void* data, std::size_t size, std::size_t maxTextBytes,
+                                                        const std::vector<juce::String>& names,
+                                                        std::vector<LiftedValue>& values, int maxDepth = maxStoredXmlDepth);
 } // namespace quimber

@@ -42,17 +42,23 @@ bool hasTag (const unsigned char* p, const char* tag) noexcept
 
 bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::size_t maxBytes)
 {
+    return decodeMemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8(), dest, maxBytes);
+}
+
+bool decodeMemoryBlock (const char* text, std::size_t length, juce::MemoryBlock& dest, std::size_t maxBytes)
+{
     dest.reset();
 
-    if (text.isEmpty())
+    if (text == nullptr || length == 0)
         return true;
 
     const auto limit = (std::uint64_t) juce::jmin (maxBytes, quimber::largestDecodableBlock);
-    const char* p = text.toRawUTF8();
+    const char* p = text;
+    const char* const end = text + length;
     std::uint64_t count = 0;
     bool anyDigit = false;
 
-    for (; *p >= '0' && *p <= '9'; ++p)
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
     {
         const auto digit = (std::uint64_t) (*p - '0');
 
@@ -64,7 +70,7 @@ bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::
         anyDigit = true;
     }
 
-    if (! anyDigit || *p != '.')
+    if (! anyDigit || p == end || *p != '.')
         return false;
 
     ++p;
@@ -73,7 +79,7 @@ bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::
 
     // Bytes, not characters: non-ASCII text has bytes >= 0x80, none of which is in the
     // alphabet, so it is refused either way.
-    if ((std::uint64_t) std::strlen (p) != expected)
+    if ((std::uint64_t) (end - p) != expected)
         return false;
 
     // The count is within the caller's limit, so the block may be taken now.

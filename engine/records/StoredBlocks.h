@@ -10,6 +10,8 @@
 // memory is taken for it. On false dest is empty. An empty text is an empty block.
 // Accepted text decodes to the same bytes as juce::MemoryBlock::fromBase64Encoding.
 bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::size_t maxBytes);
+// The same over length bytes of text that need not end with a zero (a value inside a larger text).
+bool decodeMemoryBlock (const char* text, std::size_t length, juce::MemoryBlock& dest, std::size_t maxBytes);
 
 namespace quimber
 {
