@@ -48,8 +48,11 @@ for src in "${sources[@]}"; do
   dirs=("$work")
   [ -d "$seeds" ] && dirs+=("$seeds")
   log="$artifacts/$name.log"
+  # The names the readers know, so mutations reach past the first unknown element.
+  dict=()
+  [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
 
-  if "$build/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+  if "$build/fuzz_$name" "${dict[@]}" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
        -artifact_prefix="$artifacts/$name-" -print_final_stats=1 "${dirs[@]}" >"$log" 2>&1; then
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)"
     echo "run-fuzz: fuzz_$name ok (${runs:-?} runs in ${seconds} s)"
