@@ -291,8 +291,9 @@ struct LegacyFixture : StateFixture
 
     juce::MemoryBlock legacyChunk (const juce::String& path, const juce::String& extraAttributes)
     {
+        const std::unique_ptr<juce::XmlElement> pathText (juce::XmlElement::createTextElement (path)); // the caller owns it
         const auto doc = "<QuimberFullState hostSyncEnabled=\"0\" midiTriggerEnabled=\"1\" lastRemixPath=\""
-                         + juce::XmlElement::createTextElement (path)->getText().replace ("\"", "&quot;") + "\"/>";
+                         + pathText->getText().replace ("\"", "&quot;") + "\"/>";
         return chunkFromXml ("<QuimberState bpm=\"120\" " + extraAttributes + " mainComponentState=\""
                              + quimber::encodeMemoryBlock (textBlock (doc)) + "\"/>");
     }
