@@ -110,3 +110,57 @@ TEST (CheckedXml, FuzzFoundChunksAreRefused)
         EXPECT_FLOAT_EQ (p.getParameterValue ("bpm"), 90.0f) << name;
     }
 }
+
+// Large root values are left out of the parse and handed back as views into the chunk; what the
+// element holds otherwise is what the plain reader gives.
+TEST (CheckedXml, LiftedRootValuesMatchThePlainReader)
+{
+    auto wrap = [] (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+    struct Case { const char* what; std::string text; const char* big; const char* other; };
+    const Case cases[] = {
+        { "both, framework header", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<S a=\"1\" big=\"12.abc\" other='x y'/>", "12.abc", "x y" },
+        { "first of two", "<S big=\"first\" big=\"second\"/>", "first", nullptr },
+        { "comment before the root", "<!-- c --><S big=\"v\"></S>", "v", nullptr },
+        { "reference stays in the parse", "<S big=\"a&amp;b\" other=\"o\"/>", nullptr, "o" },
+        { "after a malformed attribute", "<S a=1 big=\"v\"/>", nullptr, nullptr },
+        { "no such attribute", "<S a=\"1\"/>", nullptr, nullptr },
+    };
+    const std::vector<juce::String> names { "big", "other" };
+    for (const auto& c : cases)
+    {
+        const auto chunk = wrap (c.text);
+        std::vector<quimber::LiftedValue> values;
+        const auto lifted = quimber::readBinaryXmlLifting (chunk.getData(), chunk.getSize(), 1000, names, values);
+        const auto plain = quimber::readBinaryXml (chunk.getData(), chunk.getSize(), 1000);
+        ASSERT_EQ (lifted == nullptr, plain == nullptr) << c.what;
+        ASSERT_EQ (values.size(), 2u) << c.what;
+        for (int n = 0; n < 2; ++n)
+        {
+            const char* expected = n == 0 ? c.big : c.other;
+            EXPECT_EQ (values[(size_t) n].lifted, expected != nullptr) << c.what;
+            if (expected != nullptr)
+            {
+                EXPECT_EQ (std::string (values[(size_t) n].text, values[(size_t) n].length), expected) << c.what;
+                EXPECT_EQ (plain->getStringAttribute (names[(size_t) n]), expected) << c.what;
+                EXPECT_TRUE (lifted->getStringAttribute (names[(size_t) n]).isEmpty()) << c.what;
+            }
+            else if (lifted != nullptr)
+                EXPECT_EQ (lifted->getStringAttribute (names[(size_t) n]), plain->getStringAttribute (names[(size_t) n])) << c.what;
+        }
+        if (lifted != nullptr && plain->hasAttribute ("a"))
+            EXPECT_EQ (lifted->getStringAttribute ("a"), plain->getStringAttribute ("a")) << c.what;
+    }
+
+    // Whatever the plain reader refuses, so does this one.
+    std::vector<quimber::LiftedValue> values;
+    const auto bad = wrap ("<S big=\"v\" base64:x=\"-1.\"/>");
+    EXPECT_EQ (quimber::readBinaryXmlLifting (bad.getData(), bad.getSize(), 1000, names, values), nullptr);
+}
