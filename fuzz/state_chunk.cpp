@@ -14,7 +14,8 @@
 
 namespace
 {
-// Half a second of noise bursts, in a private folder of this run.
+// Half a second of noise bursts in a private folder of this run; mono at 8 kHz, so that the takes
+// made from it (and the documents and chunks holding them) stay small and each run quick.
 juce::String writeSource()
 {
     char pattern[] = "/tmp/ostrel-fuzz-XXXXXX";
@@ -24,15 +25,15 @@ juce::String writeSource()
     const juce::File folder (made);
     quimber::setTemporaryFolderParentForTesting (folder);
 
-    juce::AudioBuffer<float> audio (2, 22050);
-    for (int c = 0; c < 2; ++c)
+    juce::AudioBuffer<float> audio (1, 4000);
+    for (int c = 0; c < 1; ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
         {
             uint32_t x = (uint32_t) (i * 2654435761u + (uint32_t) c * 40503u);
             x ^= x >> 13;
-            audio.setSample (c, i, 0.8f * ((float) (x & 0xffff) / 32768.0f - 1.0f) * std::exp (-(float) (i % 5512) / 600.0f));
+            audio.setSample (c, i, 0.8f * ((float) (x & 0xffff) / 32768.0f - 1.0f) * std::exp (-(float) (i % 1000) / 120.0f));
         }
-    const auto wav = quimber::encodeWav (audio, 44100.0, 16);
+    const auto wav = quimber::encodeWav (audio, 8000.0, 16);
     const auto file = folder.getChildFile ("source.wav");
     if (! file.replaceWithData (wav.getData(), wav.getSize()))
         std::abort();
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static QuimberAudioProcessor* processor = []
     {
         auto* p = new QuimberAudioProcessor();
-        p->prepareToPlay (48000.0, 256);
+        p->prepareToPlay (8000.0, 256); // the source's rate: takes are installed without conversion
         return p;
     }();
 

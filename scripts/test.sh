@@ -22,7 +22,6 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every unit test"
 CC=clang-14 CXX=clang++-14 "$root/scripts/build.sh" "$root/build-asan" \
   -DOSTREL_SANITIZE=address,undefined -DOSTREL_BUILD_TESTS=ON -- ostrel_tests
 ASAN_OPTIONS="detect_leaks=1 detect_stack_use_after_return=1 strict_string_checks=1 check_initialization_order=1" \
-LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp print_suppressions=0" \
 UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
   xvfb-run -a "$root/build-asan/ostrel_tests"
 
