@@ -4,7 +4,9 @@
 #include "tests/unit/common/TestAudio.h"
 #include "tests/unit/common/ThreadStartFailure.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -20,10 +22,11 @@ struct ThrowingLogger : juce::Logger
 {
     std::mutex lock;
     juce::StringArray lines;
+    std::atomic<bool> throwing { true };
 
     void logMessage (const juce::String& message) override
     {
-        if (message.startsWith ("Initialized "))
+        if (throwing.load() && message.startsWith ("Initialized "))
             throw std::runtime_error ("log failed");
         const std::lock_guard<std::mutex> l (lock);
         lines.add (message);
@@ -61,6 +64,9 @@ struct HeadlessWorker : ::testing::Test
 {
     juce::File folder;
     juce::File source;
+    // Declared before the processor: a logger a test installs stays until the worker is gone.
+    ThrowingLogger logger;
+    std::unique_ptr<ScopedLogger> installedLogger;
     QuimberAudioProcessor p;
     juce::AudioBuffer<float> block { 2, 256 };
     juce::MidiBuffer midi;
@@ -141,8 +147,7 @@ TEST_F (HeadlessWorker, RemixTriggerConsumedByARegenerationTheWindowInterruptsGo
 // saves; nothing ends the host.
 TEST_F (HeadlessWorker, ExceptionsOnTheRegenerationPathAreCaughtAndLogged)
 {
-    ThrowingLogger logger;
-    ScopedLogger scoped (logger);
+    installedLogger = std::make_unique<ScopedLogger> (logger);
     restoreDocument();
     ASSERT_TRUE (triggerAndWaitForWorker());
     EXPECT_TRUE (waitFor ([&] { return logger.saw ("headless regeneration failed"); }));
@@ -162,8 +167,7 @@ TEST_F (HeadlessWorker, WorkerThatCannotStartIsLoggedAndStartedLater)
     if (! quimber::test::ScopedThreadStartFailure::available())
         GTEST_SKIP() << "a sanitizer runtime owns thread creation in this build";
 
-    ThrowingLogger logger;
-    ScopedLogger scoped (logger);
+    installedLogger = std::make_unique<ScopedLogger> (logger);
     juce::Component window;
     {
         quimber::test::ScopedThreadStartFailure noThreads;
@@ -176,7 +180,7 @@ TEST_F (HeadlessWorker, WorkerThatCannotStartIsLoggedAndStartedLater)
 
     p.setMainComponent (&window);
     p.setMainComponent (nullptr);
-    juce::Logger::setCurrentLogger (nullptr);
+    logger.throwing = false;
     Access::regenerateRequested (p) = true;
     EXPECT_TRUE (waitFor ([this] { return ! p.getRenderWav().isEmpty(); }));
 }
