@@ -183,4 +183,16 @@ AllocationCounter::~AllocationCounter()
 int64_t AllocationCounter::allocations() const noexcept { return allocationCount - startAllocations; }
 int64_t AllocationCounter::frees() const noexcept { return freeCount - startFrees; }
 int64_t AllocationCounter::peakBytes() const noexcept { return peakHeldBytes - startBytes; }
+
+bool alignedAllocationsCounted() noexcept
+{
+    static const bool counted = []
+    {
+        AllocationCounter counter;
+        void* volatile p = std::aligned_alloc (64, 256);
+        std::free (p);
+        return counter.allocations() > 0;
+    }();
+    return counted;
+}
 } // namespace quimber::test

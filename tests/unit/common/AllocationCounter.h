@@ -28,4 +28,8 @@ private:
 
 // How the counts are taken in this build, for messages.
 const char* allocationCountingMethod() noexcept;
+
+// False where the build cannot see the aligned forms (aligned_alloc, posix_memalign, memalign):
+// ThreadSanitizer's runtime does not report them to its hooks. Found by trying once.
+bool alignedAllocationsCounted() noexcept;
 } // namespace quimber::test

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <malloc.h>
 
 namespace
@@ -26,21 +27,26 @@ struct AllocatingProcessor : QuimberAudioProcessor
 
 TEST (AllocationCounter, CatchesEveryKindOfHeapAllocation)
 {
-    struct Case { const char* what; std::function<void()> allocate; };
+    struct Case { const char* what; std::function<void()> allocate; bool aligned = false; };
     const Case cases[] = {
         { "operator new", [] { auto* p = new int (3); sink = p; delete p; } },
         { "malloc", [] { sink = std::malloc (64); std::free (sink); } },
         { "calloc", [] { sink = std::calloc (16, 4); std::free (sink); } },
         { "realloc", [] { void* p = std::malloc (16); sink = p; p = std::realloc (p, 1 << 16); sink = p; std::free (p); } },
-        { "aligned_alloc", [] { sink = std::aligned_alloc (64, 256); std::free (sink); } },
-        { "posix_memalign", [] { void* p = nullptr; if (posix_memalign (&p, 64, 256) == 0) { sink = p; std::free (p); } } },
-        { "memalign", [] { sink = memalign (64, 256); std::free (sink); } },
+        { "aligned_alloc", [] { sink = std::aligned_alloc (64, 256); std::free (sink); }, true },
+        { "posix_memalign", [] { void* p = nullptr; if (posix_memalign (&p, 64, 256) == 0) { sink = p; std::free (p); } }, true },
+        { "memalign", [] { sink = memalign (64, 256); std::free (sink); }, true },
         { "juce::HeapBlock", [] { juce::HeapBlock<float> h (128); sink = h.get(); } },
         { "juce::AudioBuffer", [] { juce::AudioBuffer<float> b (2, 512); sink = b.getWritePointer (0); } },
         { "juce::MemoryBlock", [] { juce::MemoryBlock m (1000, true); sink = m.getData(); } },
     };
     for (const auto& c : cases)
     {
+        if (c.aligned && ! quimber::test::alignedAllocationsCounted())
+        {
+            std::cout << "[ SKIPPED  ] " << c.what << ": this build's sanitizer runtime does not report aligned allocations\n";
+            continue;
+        }
         quimber::test::AllocationCounter counter;
         c.allocate();
         EXPECT_GE (counter.allocations(), 1) << c.what << " (" << quimber::test::allocationCountingMethod() << ")";
