@@ -1,18 +1,11 @@
 #include "tests/unit/common/AllocationCounter.h"
+#include "tests/unit/common/SanitizerBuild.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <malloc.h>
 
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define OSTREL_SANITIZER_ALLOCATOR 1
- #endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define OSTREL_SANITIZER_ALLOCATOR 1
-#endif
 
 namespace
 {
@@ -41,7 +34,7 @@ void noteFree (std::size_t bytes) noexcept
 }
 } // namespace
 
-#if OSTREL_SANITIZER_ALLOCATOR
+#if OSTREL_SANITIZER_RUNTIME
 // The sanitizer runtime owns malloc and free; it reports every allocation and free to these hooks.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
                                                           void (*) (const volatile void*));

@@ -1,5 +1,6 @@
 #include "FullMainComponentTestAccess.h"
 #include "editor/main/FullMainComponent.h"
+#include "tests/unit/common/SanitizerBuild.h"
 #include "platform/Fonts.h"
 #include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/ProcessorTestAccess.h"
@@ -238,7 +239,7 @@ TEST (FullMainComponent, AttachCachesTheHostParametersWithoutApplyingThem)
 
 TEST (FullMainComponent, ConstructionAndDestructionLeaveNoWindowBehind)
 {
-   #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+   #if OSTREL_SANITIZER_RUNTIME
     GTEST_SKIP() << "the sanitizer's allocator bypasses the heap figures (LeakSanitizer covers leaks there)";
    #endif
     QuimberAudioProcessor processor;

@@ -582,6 +582,7 @@ TEST_F (MainWindowTransport, StateIsStoredOnRealChangesOnlyAndAtAPaceWhileItKeep
     ticksFor (1000.0);
     EXPECT_EQ (window.saves, afterRamp);
     EXPECT_EQ (writes.count, 0);
+    window.onSave = nullptr; // the fixture's detach saves once more, after storedCounter is gone
 }
 
 TEST_F (MainWindowTransport, AQueuedStateIsTakenBeforeTheTickStores)
