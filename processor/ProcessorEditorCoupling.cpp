@@ -4,6 +4,7 @@
 
 #include "processor/TemporaryFolder.h"
 
+#include <cstring>
 #include <cmath>
 
 namespace
@@ -75,7 +76,7 @@ bool QuimberAudioProcessor::takePendingEditorState (juce::MemoryBlock& out)
     const juce::ScopedLock sl (stateLock);
     if (pendingEditorState.isEmpty())
         return false;
-    out = juce::MemoryBlock (pendingEditorState.toRawUTF8(), pendingEditorState.getNumBytesAsUTF8());
+    out = juce::MemoryBlock (pendingEditorState.toRawUTF8(), std::strlen (pendingEditorState.toRawUTF8()));
     pendingEditorState.clear();
     return true;
 }
@@ -180,7 +181,7 @@ std::vector<juce::File> QuimberAudioProcessor::getTemporaryFiles()
 juce::MemoryBlock QuimberAudioProcessor::getMainComponentState() const
 {
     const juce::ScopedLock sl (stateLock);
-    return juce::MemoryBlock (mainComponentState.toRawUTF8(), mainComponentState.getNumBytesAsUTF8());
+    return juce::MemoryBlock (mainComponentState.toRawUTF8(), std::strlen (mainComponentState.toRawUTF8()));
 }
 
 quimber::MidiPerformance::AssetSet QuimberAudioProcessor::getAssetSet() const

@@ -8,6 +8,7 @@
 #include "engine/records/StoredBlocks.h"
 #include "engine/records/StrictProperties.h"
 
+#include <cstring>
 #include <cmath>
 
 namespace
@@ -20,7 +21,7 @@ constexpr std::size_t maxChunkTextBytes = 640u * 1024u * 1024u;
 
 juce::MemoryBlock bytesOf (const juce::String& text)
 {
-    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return juce::MemoryBlock (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
 }
 
 bool isRenderFileName (const juce::String& name)
@@ -72,7 +73,7 @@ try
     {
         const juce::ScopedLock sl (stateLock);
         // The document is copied (and trimmed) only when it is too large to come back on restore.
-        const auto documentBytes = mainComponentState.getNumBytesAsUTF8();
+        const auto documentBytes = std::strlen (mainComponentState.toRawUTF8());
         const auto documentText = documentBytes <= maxUiStateBytes
                                       ? quimber::encodeMemoryBlock (mainComponentState.toRawUTF8(), documentBytes)
                                       : quimber::encodeMemoryBlock (fitUiStateForSave (bytesOf (mainComponentState)));
@@ -157,7 +158,7 @@ juce::MemoryBlock QuimberAudioProcessor::fitUiStateForSave (const juce::MemoryBl
         return {};
     }
     const auto text = tree.toXmlString();
-    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return juce::MemoryBlock (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
 }
 
 juce::MemoryBlock QuimberAudioProcessor::recoverLegacyRender (const juce::XmlElement& document) const

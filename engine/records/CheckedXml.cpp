@@ -327,7 +327,9 @@ bool findRootValues (const char* text, std::size_t length, const std::vector<juc
 
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::String& text, int maxDepth)
 {
-    if (! passesChecks (text.toRawUTF8(), text.getNumBytesAsUTF8(), maxDepth))
+    // The stored bytes themselves (getNumBytesAsUTF8 re-counts decoded characters).
+    const char* bytes = text.toRawUTF8();
+    if (! passesChecks (bytes, std::strlen (bytes), maxDepth))
         return nullptr;
     try
     {

@@ -42,7 +42,8 @@ bool hasTag (const unsigned char* p, const char* tag) noexcept
 
 bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::size_t maxBytes)
 {
-    return decodeMemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8(), dest, maxBytes);
+    const char* bytes = text.toRawUTF8(); // the stored bytes, however they decode
+    return decodeMemoryBlock (bytes, std::strlen (bytes), dest, maxBytes);
 }
 
 bool decodeMemoryBlock (const char* text, std::size_t length, juce::MemoryBlock& dest, std::size_t maxBytes)
