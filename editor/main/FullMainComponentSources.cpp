@@ -9,6 +9,7 @@
 #include "views/ModernAlert.h"
 
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 namespace
@@ -31,6 +32,18 @@ bool isAudioPath (juce::AudioFormatManager& formats, const juce::String& path)
         if (formats.getKnownFormat (f)->canHandleFile (file))
             return true;
     return false;
+}
+
+// A file the user picked or dropped. The loader opens no links (restored paths may come from
+// anyone), so a link the user chose on purpose is resolved here, to the file it names.
+juce::File resolvedUserPick (const juce::File& file)
+{
+    if (! file.isSymbolicLink())
+        return file;
+
+    std::error_code error;
+    const auto target = std::filesystem::canonical (std::filesystem::u8path (file.getFullPathName().toRawUTF8()), error);
+    return error ? file : juce::File (juce::String::fromUTF8 (target.u8string().c_str()));
 }
 } // namespace
 
@@ -69,7 +82,7 @@ void FullMainComponent::chooseSourceFile (int source)
         safeThis->sourceChoosers[index].reset();
         safeThis->loadButtons[index].setEnabled (true);
         if (result.existsAsFile())
-            safeThis->loadSourceFile (result, source);
+            safeThis->loadSourceFile (resolvedUserPick (result), source);
     });
 }
 
@@ -318,7 +331,7 @@ void FullMainComponent::filesDropped (const juce::StringArray& files, int x, int
     {
         if (! isAudioPath (formatManager, path))
             continue;
-        loadSourceFile (juce::File (path), target);
+        loadSourceFile (resolvedUserPick (juce::File (path)), target);
         return; // only the first file a format accepts
     }
 }

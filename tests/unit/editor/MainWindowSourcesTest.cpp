@@ -909,3 +909,30 @@ TEST_F (MainWindowSources, ClosingTheWindowWithAChooserOpenClosesItAndLoadsNothi
     EXPECT_EQ (choosers.openDialogs, 0);
     deliverPostedMessages(); // the answer finds no dialog and no window
 }
+
+#ifndef _WIN32
+TEST_F (MainWindowSources, ALinkTheUserPicksLoadsTheFileItNames)
+{
+    // Restored paths never follow links; a link the user drops or chooses is resolved first.
+    const auto target = burstFile ("real.wav");
+    const auto link = file ("link.wav");
+    ASSERT_TRUE (target.createSymbolicLink (link, true));
+
+    FakeFileChoosers choosers;
+    choosers.answers = { link };
+
+    FullMainComponent window;
+    SourcesTestAccess access { window };
+    layPanels (access);
+
+    window.filesDropped ({ link.getFullPathName() }, onA.x, onA.y);
+    EXPECT_NE (access.engine().getSourceReader (0), nullptr);
+    EXPECT_EQ (access.sourceFile (0), target);
+
+    window.chooseSourceFile (1);
+    deliverPostedMessages();
+    EXPECT_NE (access.engine().getSourceReader (1), nullptr);
+    EXPECT_EQ (access.sourceFile (1), target);
+    EXPECT_TRUE (alertsOver (window).empty());
+}
+#endif
