@@ -1,12 +1,16 @@
-// resampleBuffer against libsoxr's very-high-quality preset on the same 20-minute stereo buffer,
-// in the same iteration. Counters: ours_s, soxr_s and ratio = ours / soxr (lower is better).
+// resampleBuffer against libsoxr's very-high-quality preset on the same 20-minute stereo buffer, in the
+// same repetition: ours with its automatic threads (wall time), ours on the calling thread (CPU time) and
+// soxr, which converts on one thread, fed in blocks of 65,536 frames as a streaming caller would (this
+// libsoxr's one-shot call on a whole 20-minute buffer is quadratic in the length). Counters: see
+// BenchTiming.h; cpu_ratio is the figure that does not move with the machine's load.
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 
+#include "BenchTiming.h"
 #include "engine/audio/SampleRateConverter.h"
 
-#include <chrono>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace
@@ -29,46 +33,88 @@ juce::AudioBuffer<float> twentyMinutes (double rate)
     return b;
 }
 
-double soxrConvert (const juce::AudioBuffer<float>& in, double from, double to, std::vector<float>& out)
+// Whole buffer through soxr in blocks, flushed at the end; false when soxr reports an error.
+bool soxrConvert (const juce::AudioBuffer<float>& in, double from, double to, std::vector<float>& out)
 {
     const size_t inFrames = (size_t) in.getNumSamples();
-    const size_t outFrames = (size_t) std::ceil ((double) inFrames * to / from) + 64;
+    const size_t outFrames = (size_t) std::ceil ((double) inFrames * to / from) + 1024;
     out.resize (outFrames * 2);
+
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     const auto quality = soxr_quality_spec (SOXR_VHQ, 0);
-    const float* inputs[2] = { in.getReadPointer (0), in.getReadPointer (1) };
-    float* outputs[2] = { out.data(), out.data() + outFrames };
-    size_t done = 0;
-    const auto start = std::chrono::steady_clock::now();
-    soxr_oneshot (from, to, 2, inputs, inFrames, nullptr, outputs, outFrames, &done, &io, &quality, nullptr);
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    soxr_error_t error = nullptr;
+    soxr_t converter = soxr_create (from, to, 2, &error, &io, &quality, nullptr);
+    if (error != nullptr)
+        return false;
+
+    constexpr size_t block = 65536;
+    size_t read = 0, written = 0;
+    for (;;)
+    {
+        const size_t length = std::min (block, inFrames - read);
+        const float* inputs[2] = { in.getReadPointer (0) + read, in.getReadPointer (1) + read };
+        float* outputs[2] = { out.data() + written, out.data() + outFrames + written };
+        size_t used = 0, made = 0;
+        error = soxr_process (converter, length > 0 ? (soxr_in_t) inputs : nullptr, length, &used,
+                              outputs, outFrames - written, &made);
+        if (error != nullptr)
+            break;
+        read += used;
+        written += made;
+        if (length == 0 && made == 0)
+            break;
+    }
+    soxr_delete (converter);
+    return error == nullptr;
+}
+
+// Input and outputs for one rate pair, kept for the whole run: every timed conversion writes into
+// memory that is already in use, so page faults of fresh allocations are timed on neither side.
+struct Fixture
+{
+    juce::AudioBuffer<float> input, ours, oursOneThread;
+    std::vector<float> reference;
+};
+
+Fixture& fixtureFor (double from, double to)
+{
+    static std::map<std::pair<double, double>, Fixture> fixtures;
+    auto [it, added] = fixtures.try_emplace ({ from, to });
+    if (added)
+    {
+        auto& f = it->second;
+        f.input = twentyMinutes (from);
+        resampleBuffer (f.input, from, to, f.ours);
+        resampleBuffer (f.input, from, to, f.oursOneThread);
+        soxrConvert (f.input, from, to, f.reference);
+    }
+    return it->second;
 }
 
 void BM_ResampleTwentyMinutesStereo (benchmark::State& state)
 {
+    using namespace benchtiming;
     const double from = (double) state.range (0), to = (double) state.range (1);
-    const auto input = twentyMinutes (from);
-    juce::AudioBuffer<float> ours;
-    std::vector<float> reference;
-    double oursTotal = 0.0, soxrTotal = 0.0;
+    auto& f = fixtureFor (from, to);
+    SideBySide totals;
+    bool ok = true;
 
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = resampleBuffer (input, from, to, ours);
-        const double oursTime = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        if (! ok)
-            state.SkipWithError ("resampleBuffer refused");
-        const double soxrTime = soxrConvert (input, from, to, reference);
-        oursTotal += oursTime;
-        soxrTotal += soxrTime;
-        state.SetIterationTime (oursTime);
-        benchmark::DoNotOptimize (ours.getReadPointer (0));
+        SideBySide one;
+        one.oursThreads = quimber::resamplerThreadCount (quimber::resampledLength (f.input.getNumSamples(), from, to));
+        one.ours = withWorkers ([&] { ok = resampleBuffer (f.input, from, to, f.ours) && ok; });
+        one.oursOneThread = onThisThread ([&] { ok = resampleBuffer (f.input, from, to, f.oursOneThread, 1) && ok; });
+        one.reference = onThisThread ([&] { ok = soxrConvert (f.input, from, to, f.reference) && ok; });
+        totals.add (one);
+        state.SetIterationTime (one.ours.wall);
+        benchmark::DoNotOptimize (f.ours.getReadPointer (0));
+        benchmark::DoNotOptimize (f.oursOneThread.getReadPointer (0));
     }
-    const double n = (double) state.iterations();
-    state.counters["ours_s"] = oursTotal / n;
-    state.counters["soxr_s"] = soxrTotal / n;
-    state.counters["ratio"] = oursTotal / soxrTotal;
+
+    if (! ok)
+        state.SkipWithError ("a conversion failed");
+    reportSideBySide (state, totals);
 }
 } // namespace
 
@@ -76,5 +122,7 @@ BENCHMARK (BM_ResampleTwentyMinutesStereo)
     ->Args ({ 44100, 48000 })
     ->Args ({ 48000, 44100 })
     ->UseManualTime()
-    ->Iterations (3)
+    ->Iterations (1)
+    ->Repetitions (5)
+    ->DisplayAggregatesOnly (true)
     ->Unit (benchmark::kMillisecond);

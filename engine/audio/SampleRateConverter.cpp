@@ -14,6 +14,9 @@ constexpr int phaseCount = 1024;
 constexpr double minRate = 8000.0;
 constexpr double maxRate = 384000.0;
 
+// Output samples below which one more thread costs more than it saves.
+constexpr int minChunk = 1 << 16;
+
 bool rateUsable (double r) { return std::isfinite (r) && r >= minRate && r <= maxRate; }
 
 struct KernelTable
@@ -103,15 +106,15 @@ void convertRange (const float* in, int inLength, float* out, int begin, int end
 
 // Channels and output ranges are independent: large conversions are spread over threads.
 // Every output sample is computed the same way whatever the split.
-void convertAll (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double ratio, const KernelTable& table)
+void convertAll (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double ratio,
+                 const KernelTable& table, int threads)
 {
     const int channels = input.getNumChannels();
     const int inLength = input.getNumSamples();
     const int outLength = output.getNumSamples();
 
-    constexpr int minChunk = 1 << 16;
-    const int hardware = (int) juce::jmax (1u, std::thread::hardware_concurrency());
-    const int chunksPerChannel = juce::jlimit (1, hardware, outLength / minChunk);
+    const int workers = threads > 0 ? threads : quimber::resamplerThreadCount (outLength);
+    const int chunksPerChannel = juce::jlimit (1, workers, outLength / minChunk);
     const int jobs = channels * chunksPerChannel;
 
     // Channel pointers are taken here, once: getWritePointer also marks the buffer as not clear,
@@ -134,7 +137,7 @@ void convertAll (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>
     };
 
     std::atomic<int> next { 0 };
-    quimber::runWorkers (juce::jmin (hardware, jobs), [&] (int)
+    quimber::runWorkers (juce::jmin (workers, jobs), [&] (int)
     {
         for (int job = next.fetch_add (1); job < jobs; job = next.fetch_add (1))
             runJob (job);
@@ -163,10 +166,16 @@ int resamplerTapCount (double sourceRate, double targetRate)
         return 0;
     return 2 * halfWidthFor (sourceRate / targetRate);
 }
+
+int resamplerThreadCount (int64_t outputFrames)
+{
+    const int hardware = (int) juce::jmax (1u, std::thread::hardware_concurrency());
+    return (int) juce::jlimit<int64_t> (1, hardware, outputFrames / minChunk);
+}
 } // namespace quimber
 
 bool resampleBuffer (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
-                     juce::AudioBuffer<float>& destination)
+                     juce::AudioBuffer<float>& destination, int threads)
 {
     if (! rateUsable (sourceRate) || ! rateUsable (targetRate))
         return false;
@@ -219,12 +228,12 @@ bool resampleBuffer (const juce::AudioBuffer<float>& source, double sourceRate, 
 
         if (destination.getNumChannels() == channels && destination.getNumSamples() == outLength)
         {
-            convertAll (*input, destination, ratio, table);
+            convertAll (*input, destination, ratio, table, threads);
             return true;
         }
 
         result.setSize (channels, outLength, false, false, false);
-        convertAll (*input, result, ratio, table);
+        convertAll (*input, result, ratio, table, threads);
 
         destination = std::move (result);
         return true;

@@ -5,8 +5,10 @@
 // Windowed-sinc conversion of a whole buffer from sourceRate to targetRate (8,000..384,000 Hz).
 // Source and destination may be the same buffer. On failure the destination is left unchanged.
 // Not for the audio thread: it allocates and keeps a kernel table per calling thread.
+// threads: 0 spreads a long conversion over the cores (quimber::resamplerThreadCount), 1 keeps it on
+// the calling thread; the result is the same whatever the count.
 bool resampleBuffer (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
-                     juce::AudioBuffer<float>& destination);
+                     juce::AudioBuffer<float>& destination, int threads = 0);
 
 namespace quimber
 {
@@ -19,6 +21,9 @@ int64_t resampledLength (int64_t sourceLength, double sourceRate, double targetR
 
 // Number of filter taps resampleBuffer uses for a rate pair (for tests and budgets).
 int resamplerTapCount (double sourceRate, double targetRate);
+
+// Threads resampleBuffer uses by default for a result of this many frames.
+int resamplerThreadCount (int64_t outputFrames);
 
 // One output sample: the sum of in[first + k] x row[k] over the taps k whose input index lies
 // inside 0..inLength-1, in eight fixed lanes (so it vectorises) combined in a fixed order.
