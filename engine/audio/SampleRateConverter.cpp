@@ -1,16 +1,18 @@
 #include "engine/audio/SampleRateConverter.h"
 
+#include "engine/audio/ResamplerKernels.h"
 #include "engine/audio/WorkerThreads.h"
 
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <new>
 #include <thread>
 #include <vector>
 
 namespace
 {
-constexpr int phaseCount = 1024;
+using quimber::resampler::KernelTable;
+
 constexpr double minRate = 8000.0;
 constexpr double maxRate = 384000.0;
 
@@ -19,103 +21,24 @@ constexpr int minChunk = 1 << 16;
 
 bool rateUsable (double r) { return std::isfinite (r) && r >= minRate && r <= maxRate; }
 
-struct KernelTable
-{
-    std::vector<float> coefficients; // taps x (phaseCount + 1), row by row
-    double ratio = 0.0;
-    int halfWidth = 0;
-    int taps = 0;
-};
-
 KernelTable& threadTable()
 {
     thread_local KernelTable table;
     return table;
 }
 
-double cutoffFor (double ratio) { return 0.96 * std::min (1.0, 1.0 / ratio); }
-int halfWidthFor (double ratio) { return (int) std::ceil (20.0 / cutoffFor (ratio)); }
-
-bool buildTable (KernelTable& table, double ratio)
-{
-    if (table.ratio == ratio && ! table.coefficients.empty())
-        return true;
-
-    const double cutoff = cutoffFor (ratio);
-    const int halfWidth = halfWidthFor (ratio);
-    const int taps = 2 * halfWidth;
-
-    try
-    {
-        table.coefficients.assign ((size_t) taps * (size_t) (phaseCount + 1), 0.0f);
-    }
-    catch (const std::bad_alloc&)
-    {
-        table = {};
-        return false;
-    }
-
-    const double pi = juce::MathConstants<double>::pi;
-    for (int p = 0; p <= phaseCount; ++p)
-    {
-        float* row = table.coefficients.data() + (size_t) p * (size_t) taps;
-        for (int k = 0; k < taps; ++k)
-        {
-            const double t = (double) k - (double) halfWidth + 1.0 - (double) p / (double) phaseCount;
-            const double w = 0.42 + 0.5 * std::cos (pi * t / halfWidth) + 0.08 * std::cos (2.0 * pi * t / halfWidth);
-            const double x = cutoff * t;
-            const double sinc = (x == 0.0) ? 1.0 : std::sin (pi * x) / (pi * x);
-            row[k] = (float) (w * cutoff * sinc);
-        }
-
-        double sum = 0.0;
-        for (int k = 0; k < taps; ++k)
-            sum += (double) row[k];
-        const float norm = (float) sum;
-        for (int k = 0; k < taps; ++k)
-            row[k] = row[k] / norm;
-    }
-
-    table.ratio = ratio;
-    table.halfWidth = halfWidth;
-    table.taps = taps;
-    return true;
-}
-
-// Output samples [begin, end) of one channel. Taps outside the input are skipped. The sum runs
-// in eight fixed lanes (so it vectorises) combined in a fixed order: the same result on every build.
-void convertRange (const float* in, int inLength, float* out, int begin, int end, double ratio, const KernelTable& table)
-{
-    const int taps = table.taps;
-    const int halfWidth = table.halfWidth;
-    const float* coefficients = table.coefficients.data();
-
-    for (int j = begin; j < end; ++j)
-    {
-        const double position = (double) j * ratio;
-        const double baseD = std::floor (position);
-        const int64_t base = (int64_t) baseD;
-        int phase = (int) std::nearbyint ((position - baseD) * (double) phaseCount); // ties to even
-        phase = juce::jlimit (0, phaseCount, phase);
-
-        const int64_t first = base - halfWidth + 1;
-        const float* row = coefficients + (size_t) phase * (size_t) taps;
-        out[j] = quimber::sumTapsInsideInput (in, inLength, first, row, taps);
-    }
-}
-
-// Channels and output ranges are independent: large conversions are spread over threads.
-// Every output sample is computed the same way whatever the split.
+// Output ranges are independent: large conversions are spread over threads. Every output
+// sample is computed the same way whatever the split.
 void convertAll (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double ratio,
                  const KernelTable& table, int threads)
 {
     const int channels = input.getNumChannels();
-    const int inLength = input.getNumSamples();
-    const int outLength = output.getNumSamples();
+    const int64_t inLength = input.getNumSamples();
+    const int64_t outLength = output.getNumSamples();
 
     const int workers = threads > 0 ? threads : quimber::resamplerThreadCount (outLength);
-    const int chunksPerChannel = juce::jlimit (1, workers, outLength / minChunk);
-    const int jobs = channels * chunksPerChannel;
+    const int chunks = (int) juce::jlimit<int64_t> (1, workers, outLength / minChunk);
+    const auto kernel = quimber::resampler::widestKernel();
 
     // Channel pointers are taken here, once: getWritePointer also marks the buffer as not clear,
     // which the worker threads must not do concurrently.
@@ -127,20 +50,12 @@ void convertAll (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>
         outputs[(size_t) c] = output.getWritePointer (c);
     }
 
-    auto runJob = [&] (int job)
-    {
-        const int c = job / chunksPerChannel;
-        const int chunk = job % chunksPerChannel;
-        const int begin = (int) ((int64_t) outLength * chunk / chunksPerChannel);
-        const int end = (int) ((int64_t) outLength * (chunk + 1) / chunksPerChannel);
-        convertRange (inputs[(size_t) c], inLength, outputs[(size_t) c], begin, end, ratio, table);
-    };
-
     std::atomic<int> next { 0 };
-    quimber::runWorkers (juce::jmin (workers, jobs), [&] (int)
+    quimber::runWorkers (chunks, [&] (int)
     {
-        for (int job = next.fetch_add (1); job < jobs; job = next.fetch_add (1))
-            runJob (job);
+        for (int chunk = next.fetch_add (1); chunk < chunks; chunk = next.fetch_add (1))
+            quimber::resampler::convertRange (kernel, inputs.data(), inLength, outputs.data(), channels,
+                                              outLength * chunk / chunks, outLength * (chunk + 1) / chunks, ratio, table);
     });
 }
 } // namespace
@@ -164,7 +79,7 @@ int resamplerTapCount (double sourceRate, double targetRate)
 {
     if (! rateUsable (sourceRate) || ! rateUsable (targetRate))
         return 0;
-    return 2 * halfWidthFor (sourceRate / targetRate);
+    return 2 * quimber::resampler::halfWidthFor (sourceRate / targetRate);
 }
 
 int resamplerThreadCount (int64_t outputFrames)
@@ -211,7 +126,7 @@ bool resampleBuffer (const juce::AudioBuffer<float>& source, double sourceRate, 
 
         const double ratio = sourceRate / targetRate;
         KernelTable& table = threadTable();
-        if (! buildTable (table, ratio))
+        if (! table.build (ratio))
             return false;
 
         const int outLength = (int) outLength64;

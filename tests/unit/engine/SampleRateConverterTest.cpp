@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/SampleRateConverter.h"
+#include "engine/audio/ResamplerKernels.h"
 
 #include <cmath>
 #include <thread>
@@ -226,4 +227,105 @@ TEST (SampleRateConverter, TapsPastEitherEndAreSkippedWithoutLeavingTheInput)
     static_assert (quimber::sumTapsInsideInput (edgeInput, 4, -7, edgeRow, 6) == 0.0f);
     static_assert (quimber::sumTapsInsideInput (edgeInput, 4, 9, edgeRow, 6) == 0.0f);
     EXPECT_EQ (quimber::sumTapsInsideInput (edgeInput, 4, 0, edgeRow, 4), 1.0f + 20.0f + 300.0f + 4000.0f);
+
+//==============================================================================
+namespace
+{
+juce::AudioBuffer<float> makeNoise (int channels, int frames, uint32_t seed)
+{
+    juce::AudioBuffer<float> b (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            // Runs of exact zeros too: their products are signed zeros, which the lanes must treat alike.
+            b.setSample (c, i, (i / 300) % 5 == 3 ? 0.0f : (float) (int32_t) seed / 2147483648.0f);
+        }
+    return b;
+}
+
+using quimber::resampler::Kernel;
+
+std::vector<std::vector<float>> convertWith (Kernel kernel, const juce::AudioBuffer<float>& in, double ratio,
+                                             const quimber::resampler::KernelTable& table, int64_t outLength)
+{
+    std::vector<std::vector<float>> out ((size_t) in.getNumChannels(), std::vector<float> ((size_t) outLength, -7.0f));
+    std::vector<float*> outs;
+    for (auto& o : out)
+        outs.push_back (o.data());
+    quimber::resampler::convertRange (kernel, in.getArrayOfReadPointers(), in.getNumSamples(), outs.data(),
+                                      in.getNumChannels(), 0, outLength, ratio, table);
+    return out;
+}
+} // namespace
+
+TEST (SampleRateConverterKernels, EveryKernelGivesTheSameBits)
+{
+    // Tap counts 42, 46, 92 and 2,002, channel counts that use pairs, singles and both.
+    const std::vector<std::pair<double, double>> rates { { 44100, 48000 }, { 48000, 44100 }, { 96000, 44100 }, { 384000, 8000 } };
+    for (auto [from, to] : rates)
+        for (int channels : { 1, 2, 3 })
+        {
+            const auto in = makeNoise (channels, from == 384000 ? 40000 : 5003, 17u + (uint32_t) channels);
+            const double ratio = from / to;
+            quimber::resampler::KernelTable table;
+            ASSERT_TRUE (table.build (ratio));
+            const int64_t outLength = quimber::resampledLength (in.getNumSamples(), from, to);
+            const auto expected = convertWith (Kernel::portable, in, ratio, table, outLength);
+
+            for (auto kernel : { Kernel::sse2, Kernel::avx })
+            {
+                if (! quimber::resampler::isAvailable (kernel))
+                    continue;
+                const auto got = convertWith (kernel, in, ratio, table, outLength);
+                for (int c = 0; c < channels; ++c)
+                    EXPECT_EQ (std::memcmp (got[(size_t) c].data(), expected[(size_t) c].data(), sizeof (float) * (size_t) outLength), 0)
+                        << from << "->" << to << ", " << channels << " channels, kernel " << (int) kernel << ", channel " << c;
+            }
+        }
+}
+
+TEST (SampleRateConverterKernels, InputOutsideTheTapsNeverReachesAnOutput)
+{
+    // The kernels read whole groups of eight inputs; the ones past the last tap must not count,
+    // not even as 0 x NaN.
+    for (auto [from, to] : { std::pair<double, double> { 44100, 48000 }, { 48000, 44100 } })
+    {
+        auto in = makeNoise (2, 3000, 5u);
+        const int bad = 1500;
+        in.setSample (0, bad, std::numeric_limits<float>::quiet_NaN());
+        in.setSample (1, bad, std::numeric_limits<float>::infinity());
+
+        const double ratio = from / to;
+        quimber::resampler::KernelTable table;
+        ASSERT_TRUE (table.build (ratio));
+        const int64_t outLength = quimber::resampledLength (in.getNumSamples(), from, to);
+
+        for (auto kernel : { Kernel::portable, Kernel::sse2, Kernel::avx })
+        {
+            if (! quimber::resampler::isAvailable (kernel))
+                continue;
+            const auto out = convertWith (kernel, in, ratio, table, outLength);
+            for (int64_t j = 0; j < outLength; ++j)
+            {
+                const int64_t first = (int64_t) std::floor ((double) j * ratio) - table.halfWidth + 1;
+                const bool reads = first <= bad && bad < first + table.taps;
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (std::isfinite (out[(size_t) c][(size_t) j]), ! reads) << "kernel " << (int) kernel << " j " << j;
+            }
+        }
+    }
+}
+
+TEST (SampleRateConverter, SameSamplesWhateverTheThreadCount)
+{
+    const auto source = makeNoise (3, 400000, 99u);
+    juce::AudioBuffer<float> expected;
+    ASSERT_TRUE (resampleBuffer (source, 48000, 44100, expected, 1));
+    for (int threads : { 0, 2, 3, 7 })
+    {
+        juce::AudioBuffer<float> dest;
+        ASSERT_TRUE (resampleBuffer (source, 48000, 44100, dest, threads));
+        EXPECT_TRUE (identical (dest, expected)) << threads;
+    }
 }
