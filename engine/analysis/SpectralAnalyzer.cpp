@@ -1,4 +1,5 @@
 #include "engine/analysis/SpectralAnalyzer.h"
+#include "engine/analysis/AnalysisWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@
 
 SpectralAnalyzer::SpectralAnalyzer()
     : fft (fftOrder),
-      window ((size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true),
+      window (quimber::normalisedHannWindow (fftSize)),
       bandEdges { 20.0f, 250.0f, 2000.0f, 6000.0f, 20000.0f }
 {
 }
@@ -41,7 +42,8 @@ std::vector<float> SpectralAnalyzer::computeMagnitudes (const juce::AudioBuffer<
     const float* in = audio.getReadPointer (0);
     std::copy (in + s, in + s + count, buffer.begin());
 
-    window.multiplyWithWindowingTable (buffer.data(), (size_t) fftSize);
+    for (int i = 0; i < fftSize; ++i)
+        buffer[(size_t) i] *= window[(size_t) i];
     magnitudeSpectrum (fft, buffer.data(), half);
     buffer.resize ((size_t) half);
     return buffer;

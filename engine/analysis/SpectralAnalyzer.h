@@ -43,6 +43,6 @@ public:
 
 private:
     juce::dsp::FFT fft;
-    juce::dsp::WindowingFunction<float> window;
+    std::vector<float> window; // quimber::normalisedHannWindow
     std::vector<float> bandEdges;
 };

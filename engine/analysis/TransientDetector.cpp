@@ -1,4 +1,5 @@
 #include "engine/analysis/TransientDetector.h"
+#include "engine/analysis/AnalysisWindow.h"
 #include "engine/audio/WorkerThreads.h"
 
 #include <algorithm>
@@ -39,8 +40,7 @@ float sanitisedSensitivity (float s) noexcept
 }
 
 // Windowed mono mix of the frame at `position` into out[0..fftSize).
-void windowedFrame (const juce::AudioBuffer<float>& audio, int64_t position,
-                    const juce::dsp::WindowingFunction<float>& window, float* out) noexcept
+void windowedFrame (const juce::AudioBuffer<float>& audio, int64_t position, const float* window, float* out) noexcept
 {
     constexpr int n = TransientDetector::fftSize;
     const int channels = audio.getNumChannels();
@@ -60,7 +60,8 @@ void windowedFrame (const juce::AudioBuffer<float>& audio, int64_t position,
             out[j] /= divisor;
     }
 
-    window.multiplyWithWindowingTable (out, (size_t) n);
+    for (int j = 0; j < n; ++j)
+        out[j] *= window[j];
 }
 
 // Magnitude spectra (bins 0..fftSize/2) of the frames 2p and 2p + 1 from one complex FFT of
@@ -79,7 +80,7 @@ struct FramePairTransform
     }
 
     // Magnitudes of frame f, computing its pair when needed.
-    const float* spectrumOf (const juce::AudioBuffer<float>& audio, const juce::dsp::WindowingFunction<float>& window,
+    const float* spectrumOf (const juce::AudioBuffer<float>& audio, const float* window,
                              int64_t frames, int64_t f)
     {
         const int64_t pair = f / 2;
@@ -92,7 +93,7 @@ struct FramePairTransform
     }
 
 private:
-    void compute (const juce::AudioBuffer<float>& audio, const juce::dsp::WindowingFunction<float>& window,
+    void compute (const juce::AudioBuffer<float>& audio, const float* window,
                   int64_t frames, int64_t pair)
     {
         windowedFrame (audio, 2 * pair * TransientDetector::hopSize, window, frameA.data());
@@ -219,7 +220,7 @@ Slice analyseSliceWith (const SpectralAnalyzer& analyser, const juce::AudioBuffe
 
 TransientDetector::TransientDetector()
     : fft (fftOrder),
-      window ((size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true)
+      window (quimber::normalisedHannWindow (fftSize))
 {
 }
 
@@ -274,13 +275,13 @@ std::vector<float> TransientDetector::computeOnsetFunction (const juce::AudioBuf
 
             if (first > 0)
             {
-                const float* before = transform.spectrumOf (audio, window, frames, first - 1);
+                const float* before = transform.spectrumOf (audio, window.data(), frames, first - 1);
                 std::copy (before, before + numBins, previous.begin());
             }
 
             for (int64_t f = first; f < last; ++f)
             {
-                const float* current = transform.spectrumOf (audio, window, frames, f);
+                const float* current = transform.spectrumOf (audio, window.data(), frames, f);
                 flux[(size_t) f] = positiveDifferenceSum (current, previous.data());
                 std::copy (current, current + numBins, previous.begin());
             }

@@ -84,6 +84,6 @@ private:
 
     SpectralAnalyzer analyser;
     juce::dsp::FFT fft;
-    juce::dsp::WindowingFunction<float> window;
+    std::vector<float> window; // quimber::normalisedHannWindow
     int threadCount = 0;
 };
