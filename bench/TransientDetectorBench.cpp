@@ -1,7 +1,6 @@
 // Slicing a 20-minute stereo 48 kHz drum-like source: the whole detection (onset function, picking,
 // first-attack guard, features of every slice), next to aubio's onset detector (method "default",
-// buffer 1,024, hop 512) on the mono mix of the same audio. Run in this order; the aubio benchmark
-// reports "detector_to_aubio", the detector's mean wall time over aubio's, and prints it.
+// buffer 1,024, hop 512) on the mono mix of the same audio.
 
 #include <benchmark/benchmark.h>
 
@@ -9,16 +8,14 @@
 
 #include <aubio/aubio.h>
 
-#include <chrono>
+#include "BenchTiming.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace
 {
 constexpr double benchRate = 48000.0;
 constexpr int benchFrames = 48000 * 60 * 20;
-
-double detectorSeconds = 0.0; // mean wall time of one detection with automatic threads
 
 struct Noise
 {
@@ -102,30 +99,60 @@ const juce::AudioBuffer<float>& drumSource()
     return audio;
 }
 
-void detect (benchmark::State& state, int threads)
+// aubio's onset detector over the mono mix, hop by hop; returns the number of onsets.
+size_t aubioOnsets (const juce::AudioBuffer<float>& audio)
 {
-    const auto& audio = drumSource();
-    double total = 0.0;
-    size_t slices = 0;
-    for (auto _ : state)
+    constexpr uint_t bufferSize = 1024, hop = 512;
+    const float* left = audio.getReadPointer (0);
+    const float* right = audio.getReadPointer (1);
+    aubio_onset_t* onset = new_aubio_onset ("default", bufferSize, hop, (uint_t) benchRate);
+    fvec_t* in = new_fvec (hop);
+    fvec_t* out = new_fvec (1);
+    size_t onsets = 0;
+    for (int p = 0; p + (int) hop <= audio.getNumSamples(); p += (int) hop)
     {
-        const auto begin = std::chrono::steady_clock::now();
-        TransientDetector detector;
-        detector.setThreadCount (threads);
-        auto result = detector.detectSlices (audio, benchRate, 0.5f, true);
-        total += std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
-        slices = result.size();
-        benchmark::DoNotOptimize (result.data());
+        for (uint_t j = 0; j < hop; ++j)
+            in->data[j] = (left[p + (int) j] + right[p + (int) j]) * 0.5f;
+        aubio_onset_do (onset, in, out);
+        onsets += out->data[0] != 0.0f ? 1 : 0;
     }
-    state.counters["slices"] = (double) slices;
-    if (threads == 0)
-        detectorSeconds = total / (double) state.iterations();
+    del_fvec (out);
+    del_fvec (in);
+    del_aubio_onset (onset);
+    return onsets;
 }
 
-void BM_DetectSlices (benchmark::State& state) { detect (state, 0); }
-void BM_DetectSlicesOneThread (benchmark::State& state) { detect (state, 1); }
+// The whole detection with automatic threads (wall time), on the calling thread alone (CPU time),
+// and aubio's onset detector (method "default", buffer 1,024, hop 512) on the same audio, in the
+// same repetition. Counters: see BenchTiming.h.
+void BM_DetectSlicesAgainstAubio (benchmark::State& state)
+{
+    using namespace benchtiming;
+    const auto& audio = drumSource();
+    benchtiming::SideBySide totals;
+    size_t slices = 0, oneThreadSlices = 0, onsets = 0;
 
-// The onset function alone (the part that costs one FFT per hop).
+    for (auto _ : state)
+    {
+        SideBySide one;
+        TransientDetector automatic, single;
+        single.setThreadCount (1);
+        one.oursThreads = automatic.threadsFor (audio.getNumSamples());
+        one.ours = withWorkers ([&] { slices = automatic.detectSlices (audio, benchRate, 0.5f, true).size(); });
+        one.oursOneThread = onThisThread ([&] { oneThreadSlices = single.detectSlices (audio, benchRate, 0.5f, true).size(); });
+        one.reference = onThisThread ([&] { onsets = aubioOnsets (audio); });
+        totals.add (one);
+        state.SetIterationTime (one.ours.wall);
+    }
+
+    if (slices != oneThreadSlices)
+        state.SkipWithError ("one thread and many found different slices");
+    state.counters["slices"] = (double) slices;
+    state.counters["aubio_onsets"] = (double) onsets;
+    reportSideBySide (state, totals);
+}
+
+// The onset function alone (the part that costs one FFT per hop), automatic threads and one.
 void BM_OnsetFunction (benchmark::State& state)
 {
     const auto& audio = drumSource();
@@ -137,47 +164,12 @@ void BM_OnsetFunction (benchmark::State& state)
         benchmark::DoNotOptimize (flux.data());
     }
 }
-
-void BM_AubioOnset (benchmark::State& state)
-{
-    const auto& audio = drumSource();
-    constexpr uint_t bufferSize = 1024, hop = 512;
-    const float* left = audio.getReadPointer (0);
-    const float* right = audio.getReadPointer (1);
-    double total = 0.0;
-    size_t onsets = 0;
-
-    for (auto _ : state)
-    {
-        const auto begin = std::chrono::steady_clock::now();
-        aubio_onset_t* onset = new_aubio_onset ("default", bufferSize, hop, (uint_t) benchRate);
-        fvec_t* in = new_fvec (hop);
-        fvec_t* out = new_fvec (1);
-        onsets = 0;
-        for (int p = 0; p + (int) hop <= benchFrames; p += (int) hop)
-        {
-            for (uint_t j = 0; j < hop; ++j)
-                in->data[j] = (left[p + (int) j] + right[p + (int) j]) * 0.5f;
-            aubio_onset_do (onset, in, out);
-            onsets += out->data[0] != 0.0f ? 1 : 0;
-        }
-        del_fvec (out);
-        del_fvec (in);
-        del_aubio_onset (onset);
-        total += std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
-    }
-
-    const double aubioSeconds = total / (double) state.iterations();
-    state.counters["onsets"] = (double) onsets;
-    if (detectorSeconds > 0.0)
-    {
-        state.counters["detector_to_aubio"] = detectorSeconds / aubioSeconds;
-        std::printf ("detector %.3f s, aubio %.3f s, ratio %.3f\n", detectorSeconds, aubioSeconds, detectorSeconds / aubioSeconds);
-    }
-}
 } // namespace
 
-BENCHMARK (BM_DetectSlices)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
-BENCHMARK (BM_DetectSlicesOneThread)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
-BENCHMARK (BM_OnsetFunction)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK (BM_AubioOnset)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (BM_DetectSlicesAgainstAubio)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Repetitions (5)
+    ->DisplayAggregatesOnly (true);
+BENCHMARK (BM_OnsetFunction)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3);

@@ -236,6 +236,13 @@ int TransientDetector::workersFor (int64_t items, int64_t minimumItemsPerWorker)
     return (int) juce::jlimit<int64_t> (1, cores, items / minimumItemsPerWorker);
 }
 
+int TransientDetector::threadsFor (int64_t numSamples) const
+{
+    const int64_t frames = numSamples < fftSize ? 0 : (numSamples - fftSize) / hopSize + 1;
+    return std::max ({ workersFor (frames, minFramesPerWorker), workersFor (numSamples, minSamplesPerWorker),
+                       workersFor (frames, minSlicesPerWorker) });
+}
+
 std::vector<float> TransientDetector::computeOnsetFunction (const juce::AudioBuffer<float>& audio)
 {
     const int64_t numSamples = audio.getNumSamples();

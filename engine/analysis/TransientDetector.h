@@ -79,6 +79,9 @@ public:
     void setThreadCount (int count) noexcept { threadCount = juce::jmax (0, count); }
     int getThreadCount() const noexcept { return threadCount; }
 
+    // The most threads one detection of a buffer this long runs at once.
+    int threadsFor (int64_t numSamples) const;
+
 private:
     int workersFor (int64_t items, int64_t minimumItemsPerWorker) const;
 
