@@ -4,12 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-// Only the framework's own FFT gives the same spectra, and so the same slices, on every platform.
-#if JUCE_DSP_USE_INTEL_MKL || JUCE_DSP_USE_SHARED_FFTW || JUCE_DSP_USE_STATIC_FFTW \
-    || _IPP_SEQUENTIAL_STATIC || _IPP_SEQUENTIAL_DYNAMIC || _IPP_PARALLEL_STATIC || _IPP_PARALLEL_DYNAMIC
- #error "Slicing must use the framework's fallback FFT: build without IPP, MKL or FFTW"
-#endif
-
 SpectralAnalyzer::SpectralAnalyzer()
     : fft (fftOrder),
       window (quimber::normalisedHannWindow (fftSize)),
@@ -17,20 +11,22 @@ SpectralAnalyzer::SpectralAnalyzer()
 {
 }
 
-void SpectralAnalyzer::magnitudeSpectrum (const juce::dsp::FFT& fft, float* buffer, int bins) noexcept
+std::vector<float> SpectralAnalyzer::magnitudeSpectrum (const RadixFourFft& fft, const float* frame, int bins)
 {
-    fft.performRealOnlyForwardTransform (buffer, true);
-    for (int k = 0; k < bins; ++k)
-    {
-        const double re = buffer[2 * k], im = buffer[2 * k + 1];
-        buffer[k] = (float) std::sqrt (re * re + im * im);
-    }
+    const auto n = (size_t) fft.getSize();
+    std::vector<float> zeros (n, 0.0f), re (n), im (n);
+    fft.forward (frame, zeros.data(), re.data(), im.data());
+
+    std::vector<float> magnitudes ((size_t) bins);
+    for (size_t k = 0; k < magnitudes.size(); ++k)
+        magnitudes[k] = (float) std::sqrt ((double) re[k] * (double) re[k] + (double) im[k] * (double) im[k]);
+    return magnitudes;
 }
 
 std::vector<float> SpectralAnalyzer::computeMagnitudes (const juce::AudioBuffer<float>& audio, int64_t start, int64_t end) const
 {
     constexpr int half = fftSize / 2;
-    std::vector<float> buffer ((size_t) fftSize * 2, 0.0f);
+    std::vector<float> buffer ((size_t) fftSize, 0.0f);
 
     const int64_t numSamples = audio.getNumSamples();
     if (audio.getNumChannels() < 1 || numSamples < 1)
@@ -44,9 +40,7 @@ std::vector<float> SpectralAnalyzer::computeMagnitudes (const juce::AudioBuffer<
 
     for (int i = 0; i < fftSize; ++i)
         buffer[(size_t) i] *= window[(size_t) i];
-    magnitudeSpectrum (fft, buffer.data(), half);
-    buffer.resize ((size_t) half);
-    return buffer;
+    return magnitudeSpectrum (fft, buffer.data(), half);
 }
 
 SpectralAnalyzer::Features SpectralAnalyzer::computeFeatures (const std::vector<float>& magnitudes, double sampleRate) const

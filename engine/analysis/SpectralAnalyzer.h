@@ -1,15 +1,14 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
+#include "engine/analysis/RadixFourFft.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-// Band shares and spectral centroid of the first 1,024 samples of a slice.
-// One analyser belongs to one thread at a time: the framework's fallback FFT serialises
-// every call on an instance behind a spin lock, so parallel callers each make their own.
+// Band shares and spectral centroid of the first 1,024 samples of a slice. Nothing changes an
+// analyser after construction, so one serves any number of threads at once.
 class SpectralAnalyzer
 {
 public:
@@ -35,14 +34,13 @@ public:
 
     const std::vector<float>& getBandEdges() const noexcept { return bandEdges; }
 
-    // Forward real FFT of buffer[0..size) (buffer holds 2 x size floats), then the magnitudes of bins
-    // 0..bins-1 in buffer[0..bins). The magnitude is sqrt (re^2 + im^2) taken in double: the same
-    // values as the framework's frequency-only transform gives with glibc, and the same on every
-    // platform's library.
-    static void magnitudeSpectrum (const juce::dsp::FFT& fft, float* buffer, int bins) noexcept;
+    // Magnitudes of bins 0..bins-1 of the forward transform of a real frame of fft.getSize() samples:
+    // sqrt (re^2 + im^2) taken in double, the same values as the framework's frequency-only transform
+    // gives with glibc, and the same on every platform's library.
+    static std::vector<float> magnitudeSpectrum (const RadixFourFft& fft, const float* frame, int bins);
 
 private:
-    juce::dsp::FFT fft;
+    RadixFourFft fft;
     std::vector<float> window; // quimber::normalisedHannWindow
     std::vector<float> bandEdges;
 };

@@ -10,6 +10,10 @@
 #include <numeric>
 #include <thread>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr int numBins = TransientDetector::fftSize / 2 + 1;
@@ -39,13 +43,29 @@ float sanitisedSensitivity (float s) noexcept
     return std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : 0.5f;
 }
 
-// Windowed mono mix of the frame at `position` into out[0..fftSize).
+// Windowed mono mix of the frame at `position` into out[0..fftSize): the sum over the channels in
+// channel order, divided by the channel count (not for one channel), times the window.
 void windowedFrame (const juce::AudioBuffer<float>& audio, int64_t position, const float* window, float* out) noexcept
 {
     constexpr int n = TransientDetector::fftSize;
     const int channels = audio.getNumChannels();
-
     const float* first = audio.getReadPointer (0) + position;
+
+    if (channels == 1)
+    {
+        for (int j = 0; j < n; ++j)
+            out[j] = first[j] * window[j];
+        return;
+    }
+
+    if (channels == 2)
+    {
+        const float* second = audio.getReadPointer (1) + position;
+        for (int j = 0; j < n; ++j)
+            out[j] = ((first[j] + second[j]) / 2.0f) * window[j];
+        return;
+    }
+
     std::copy (first, first + n, out);
     for (int c = 1; c < channels; ++c)
     {
@@ -53,15 +73,47 @@ void windowedFrame (const juce::AudioBuffer<float>& audio, int64_t position, con
         for (int j = 0; j < n; ++j)
             out[j] += in[j];
     }
-    if (channels > 1)
-    {
-        const float divisor = (float) channels;
-        for (int j = 0; j < n; ++j)
-            out[j] /= divisor;
-    }
-
+    const float divisor = (float) channels;
     for (int j = 0; j < n; ++j)
-        out[j] *= window[j];
+        out[j] = (out[j] / divisor) * window[j];
+}
+
+// Half the magnitudes of Z[k] + conj Z[n-k] (into a) and of (Z[k] - conj Z[n-k]) / i (into b) for
+// bins k of 0..n/2, in double: a and b are the spectra of the real and the imaginary input.
+void splitPairMagnitudes (const float* re, const float* im, int n, float* a, float* b) noexcept
+{
+    auto one = [&] (int k)
+    {
+        const int mirror = (n - k) & (n - 1);
+        const double zRe = re[k], zIm = im[k], wRe = re[mirror], wIm = im[mirror];
+        const double aRe = zRe + wRe, aIm = zIm - wIm;
+        const double bRe = zIm + wIm, bIm = wRe - zRe;
+        a[k] = (float) (0.5 * std::sqrt (aRe * aRe + aIm * aIm));
+        b[k] = (float) (0.5 * std::sqrt (bRe * bRe + bIm * bIm));
+    };
+
+    one (0);
+    int k = 1;
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+    // Bins k and k + 1 at once: the same double operations, sqrt included, as one() does.
+    auto pairAt = [] (const float* p) { return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)))); };
+    auto storePair = [] (float* p, __m128d v) { _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (_mm_cvtpd_ps (v))); };
+    auto swapped = [] (__m128d v) { return _mm_shuffle_pd (v, v, 1); };
+    const __m128d half = _mm_set1_pd (0.5);
+    for (; k + 2 <= n / 2 + 1; k += 2)
+    {
+        const __m128d zRe = pairAt (re + k), zIm = pairAt (im + k);
+        const __m128d wRe = swapped (pairAt (re + n - k - 1)), wIm = swapped (pairAt (im + n - k - 1));
+        const __m128d aRe = _mm_add_pd (zRe, wRe), aIm = _mm_sub_pd (zIm, wIm);
+        const __m128d bRe = _mm_add_pd (zIm, wIm), bIm = _mm_sub_pd (wRe, zRe);
+        const __m128d magA = _mm_mul_pd (half, _mm_sqrt_pd (_mm_add_pd (_mm_mul_pd (aRe, aRe), _mm_mul_pd (aIm, aIm))));
+        const __m128d magB = _mm_mul_pd (half, _mm_sqrt_pd (_mm_add_pd (_mm_mul_pd (bRe, bRe), _mm_mul_pd (bIm, bIm))));
+        storePair (a + k, magA);
+        storePair (b + k, magB);
+    }
+#endif
+    for (; k <= n / 2; ++k)
+        one (k);
 }
 
 // Magnitude spectra (bins 0..fftSize/2) of the frames 2p and 2p + 1 from one complex FFT of
@@ -70,16 +122,17 @@ void windowedFrame (const juce::AudioBuffer<float>& audio, int64_t position, con
 // frame's values never depend on how the work is split. A missing second frame counts as silence.
 struct FramePairTransform
 {
-    using Complex = juce::dsp::Complex<float>;
     static constexpr int n = TransientDetector::fftSize;
 
-    explicit FramePairTransform (const juce::dsp::FFT& fftToUse)
-        : fft (fftToUse), frameA ((size_t) n), frameB ((size_t) n), in ((size_t) n), out ((size_t) n),
-          magnitudes { std::vector<float> ((size_t) numBins), std::vector<float> ((size_t) numBins) }
+    explicit FramePairTransform (const RadixFourFft& fftToUse)
+        : fft (fftToUse), frameA ((size_t) n), frameB ((size_t) n), outRe ((size_t) n), outIm ((size_t) n),
+          magnitudes { std::vector<float> ((size_t) numBins), std::vector<float> ((size_t) numBins) },
+          spare ((size_t) numBins)
     {
     }
 
-    // Magnitudes of frame f, computing its pair when needed.
+    // Magnitudes of frame f, computing its pair when needed. They stay readable while frame f + 1
+    // is computed.
     const float* spectrumOf (const juce::AudioBuffer<float>& audio, const float* window,
                              int64_t frames, int64_t f)
     {
@@ -102,60 +155,94 @@ private:
         else
             std::fill (frameB.begin(), frameB.end(), 0.0f);
 
-        for (int j = 0; j < n; ++j)
-            in[(size_t) j] = Complex (frameA[(size_t) j], frameB[(size_t) j]);
-        fft.perform (in.data(), out.data(), false);
+        fft.forward (frameA.data(), frameB.data(), outRe.data(), outIm.data());
 
-        // A[k] = (Z[k] + conj Z[n-k]) / 2, B[k] = (Z[k] - conj Z[n-k]) / 2i; magnitudes in double.
-        for (int k = 0; k < numBins; ++k)
-        {
-            const Complex z = out[(size_t) k];
-            const Complex w = out[(size_t) ((n - k) & (n - 1))];
-            const double aRe = (double) z.real() + (double) w.real(), aIm = (double) z.imag() - (double) w.imag();
-            const double bRe = (double) z.imag() + (double) w.imag(), bIm = (double) w.real() - (double) z.real();
-            magnitudes[0][(size_t) k] = (float) (0.5 * std::sqrt (aRe * aRe + aIm * aIm));
-            magnitudes[1][(size_t) k] = (float) (0.5 * std::sqrt (bRe * bRe + bIm * bIm));
-        }
+        // The previous pair's second frame stays readable until the next pair is computed.
+        std::swap (magnitudes[1], spare);
+        splitPairMagnitudes (outRe.data(), outIm.data(), n, magnitudes[0].data(), magnitudes[1].data());
     }
 
-    const juce::dsp::FFT& fft;
-    std::vector<float> frameA, frameB;
-    std::vector<Complex> in, out;
-    std::vector<float> magnitudes[2];
+    const RadixFourFft& fft;
+    std::vector<float> frameA, frameB, outRe, outIm;
+    std::vector<float> magnitudes[2], spare;
     int64_t cachedPair = -1;
 };
 
-// Sign changes in x[0..n), the value before x[0] taken as 0. Counted in blocks so that the
-// comparisons vectorise.
-int64_t countSignChanges (const float* x, int64_t n) noexcept
+// Sign changes, sum of squares and largest absolute value of x[0..n), in one pass. Sign changes
+// count the value before x[0] as 0. The squares are summed in double in eight running sums (x[i]
+// into sum i % 8 over whole groups of eight, the rest into sum 0) combined in a fixed order.
+struct SampleScan
 {
-    if (n <= 0)
-        return 0;
+    int64_t crossings = 0;
+    double sumOfSquares = 0.0;
+    float peak = 0.0f;
+};
 
-    int64_t total = signChanged (0.0f, x[0]) ? 1 : 0;
-    constexpr int64_t block = 1 << 16;
-    for (int64_t b = 1; b < n; b += block)
-    {
-        const int64_t e = std::min (n, b + block);
-        int count = 0;
-        for (int64_t i = b; i < e; ++i)
-            count += (x[i - 1] >= 0.0f) != (x[i] >= 0.0f) ? 1 : 0;
-        total += count;
-    }
-    return total;
-}
-
-// Sum of squares of x[0..n) in double, in eight running sums combined in a fixed order.
-double sumOfSquaresOf (const float* x, int64_t n) noexcept
+SampleScan scanSamples (const float* x, int64_t n) noexcept
 {
+    SampleScan scan;
     double lane[8] = {};
+    float previous = 0.0f;
     int64_t i = 0;
+
+    auto one = [&] (int64_t k, int l)
+    {
+        scan.crossings += signChanged (previous, x[k]) ? 1 : 0;
+        previous = x[k];
+        lane[l] += (double) x[k] * (double) x[k];
+        scan.peak = std::max (scan.peak, std::abs (x[k]));
+    };
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+    if (n >= 16)
+    {
+        // The first group by hand, so that every later group can read the sample before it.
+        for (; i < 8; ++i)
+            one (i, (int) i);
+
+        __m128d sums[4] = { _mm_loadu_pd (lane), _mm_loadu_pd (lane + 2), _mm_loadu_pd (lane + 4), _mm_loadu_pd (lane + 6) };
+        __m128 peak = _mm_set1_ps (scan.peak);
+        __m128i changes = _mm_setzero_si128();
+        const __m128 zero = _mm_setzero_ps(), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m128 a = _mm_loadu_ps (x + i), b = _mm_loadu_ps (x + i + 4);
+            const __m128 aBefore = _mm_loadu_ps (x + i - 1), bBefore = _mm_loadu_ps (x + i + 3);
+
+            const __m128d wide[4] = { _mm_cvtps_pd (a), _mm_cvtps_pd (_mm_movehl_ps (a, a)), _mm_cvtps_pd (b),
+                                      _mm_cvtps_pd (_mm_movehl_ps (b, b)) };
+            for (int q = 0; q < 4; ++q)
+                sums[q] = _mm_add_pd (sums[q], _mm_mul_pd (wide[q], wide[q]));
+
+            peak = _mm_max_ps (peak, _mm_max_ps (_mm_and_ps (a, magnitude), _mm_and_ps (b, magnitude)));
+
+            // A change where (before >= 0) and (now >= 0) differ; each mask counts as -1.
+            const __m128 changedA = _mm_xor_ps (_mm_cmpge_ps (aBefore, zero), _mm_cmpge_ps (a, zero));
+            const __m128 changedB = _mm_xor_ps (_mm_cmpge_ps (bBefore, zero), _mm_cmpge_ps (b, zero));
+            changes = _mm_sub_epi32 (changes, _mm_add_epi32 (_mm_castps_si128 (changedA), _mm_castps_si128 (changedB)));
+        }
+
+        for (int q = 0; q < 4; ++q)
+            _mm_storeu_pd (lane + 2 * q, sums[q]);
+        alignas (16) float peaks[4];
+        alignas (16) int32_t counts[4];
+        _mm_store_ps (peaks, peak);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (counts), changes);
+        scan.peak = std::max ({ peaks[0], peaks[1], peaks[2], peaks[3] });
+        scan.crossings += (int64_t) counts[0] + counts[1] + counts[2] + counts[3];
+        previous = x[i - 1];
+    }
+#endif
+
     for (; i + 8 <= n; i += 8)
         for (int l = 0; l < 8; ++l)
-            lane[l] += (double) x[i + l] * (double) x[i + l];
+            one (i + l, l);
     for (; i < n; ++i)
-        lane[0] += (double) x[i] * (double) x[i];
-    return ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+        one (i, 0);
+
+    scan.sumOfSquares = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+    return scan;
 }
 
 // Sum over bins 0..fftSize/2 of max (0, current - previous); the first frame of a share has
@@ -195,11 +282,10 @@ Slice analyseSliceWith (const SpectralAnalyzer& analyser, const juce::AudioBuffe
 
     for (int c = 0; c < channels; ++c)
     {
-        const float* in = audio.getReadPointer (c);
-        crossings += countSignChanges (in + from, to - from);
-        sumOfSquares += sumOfSquaresOf (in + from, to - from);
-        const auto range = juce::FloatVectorOperations::findMinAndMax (in + from, (int) (to - from));
-        peak = std::max ({ peak, -range.getStart(), range.getEnd() });
+        const auto scan = scanSamples (audio.getReadPointer (c) + from, to - from);
+        crossings += scan.crossings;
+        sumOfSquares += scan.sumOfSquares;
+        peak = std::max (peak, scan.peak);
     }
 
     const double requested = (double) (end - start);
@@ -273,24 +359,15 @@ std::vector<float> TransientDetector::computeOnsetFunction (const juce::AudioBuf
 
         try
         {
-            std::unique_ptr<juce::dsp::FFT> ownFft;
-            if (w != 0)
-                ownFft = std::make_unique<juce::dsp::FFT> (fftOrder);
-
-            FramePairTransform transform (w == 0 ? fft : *ownFft);
-            std::vector<float> previous ((size_t) numBins, 0.0f);
-
-            if (first > 0)
-            {
-                const float* before = transform.spectrumOf (audio, window.data(), frames, first - 1);
-                std::copy (before, before + numBins, previous.begin());
-            }
+            FramePairTransform transform (fft);
+            const std::vector<float> silence ((size_t) numBins, 0.0f);
+            const float* previous = first > 0 ? transform.spectrumOf (audio, window.data(), frames, first - 1) : silence.data();
 
             for (int64_t f = first; f < last; ++f)
             {
                 const float* current = transform.spectrumOf (audio, window.data(), frames, f);
-                flux[(size_t) f] = positiveDifferenceSum (current, previous.data());
-                std::copy (current, current + numBins, previous.begin());
+                flux[(size_t) f] = positiveDifferenceSum (current, previous);
+                previous = current;
             }
         }
         catch (const std::bad_alloc&)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/records/Slice.h"
+#include "engine/analysis/RadixFourFft.h"
 #include "engine/analysis/SpectralAnalyzer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -86,7 +87,7 @@ private:
     int workersFor (int64_t items, int64_t minimumItemsPerWorker) const;
 
     SpectralAnalyzer analyser;
-    juce::dsp::FFT fft;
+    RadixFourFft fft; // shared by the workers: it holds no state that a transform changes
     std::vector<float> window; // quimber::normalisedHannWindow
     int threadCount = 0;
 };

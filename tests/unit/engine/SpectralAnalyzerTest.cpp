@@ -119,15 +119,16 @@ TEST (SpectralAnalyzer, MagnitudesOfARangeNearTheEndAreZeroPadded)
 TEST (SpectralAnalyzer, MagnitudesMatchTheFrameworkFrequencyOnlyTransform)
 {
     juce::dsp::FFT fft (10);
-    std::vector<float> ours (2048), theirs (2048);
+    std::vector<float> frame (1024), theirs (2048);
     uint32_t state = 99;
     for (int i = 0; i < 1024; ++i)
     {
         state = state * 1664525u + 1013904223u;
-        ours[(size_t) i] = theirs[(size_t) i] = (float) (int32_t) state / 2147483648.0f;
+        frame[(size_t) i] = theirs[(size_t) i] = (float) (int32_t) state / 2147483648.0f;
     }
-    SpectralAnalyzer::magnitudeSpectrum (fft, ours.data(), 513);
+    const auto ours = SpectralAnalyzer::magnitudeSpectrum (RadixFourFft (10), frame.data(), 513);
     fft.performFrequencyOnlyForwardTransform (theirs.data(), true);
+    ASSERT_EQ (ours.size(), 513u);
     for (int k = 0; k <= 512; ++k)
         EXPECT_NEAR (ours[(size_t) k], theirs[(size_t) k], std::abs (theirs[(size_t) k]) * 1e-6f) << "bin " << k;
 }
