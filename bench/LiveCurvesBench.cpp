@@ -1,6 +1,6 @@
 // Applying all three live curves to a 4-bar take at 48 kHz and 120 BPM (8 s, 384,000 frames):
 // 64 events, one per sixteenth, each ringing one to two sixteenths, with their own audio.
-// Target: under 10 ms per call. The no-effect path is measured alongside for scale.
+// Targets (CPU time of the calling thread): under 3 ms per call, the no-effect path under 0.5 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -112,5 +112,5 @@ void BM_LiveCurvesAllThree (benchmark::State& state) { run (state, allCurves());
 void BM_LiveCurvesNoEffect (benchmark::State& state) { run (state, quimber::LiveCurves()); }
 } // namespace
 
-BENCHMARK (BM_LiveCurvesAllThree)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_LiveCurvesNoEffect)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LiveCurvesAllThree)->Unit (benchmark::kMillisecond)->Repetitions (5)->DisplayAggregatesOnly (true);
+BENCHMARK (BM_LiveCurvesNoEffect)->Unit (benchmark::kMillisecond)->Repetitions (5)->DisplayAggregatesOnly (true);

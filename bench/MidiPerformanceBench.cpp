@@ -111,5 +111,5 @@ void BM_MidiPerformanceAllVoices (benchmark::State& state) { allVoices (state, b
 void BM_MidiPerformanceAllVoicesConvertedSlices (benchmark::State& state) { allVoices (state, 44100.0); }
 } // namespace
 
-BENCHMARK (BM_MidiPerformanceAllVoices);
-BENCHMARK (BM_MidiPerformanceAllVoicesConvertedSlices);
+BENCHMARK (BM_MidiPerformanceAllVoices)->Repetitions (5)->DisplayAggregatesOnly (true);
+BENCHMARK (BM_MidiPerformanceAllVoicesConvertedSlices)->Repetitions (5)->DisplayAggregatesOnly (true);

@@ -1,7 +1,7 @@
 // Storing and reloading a take: 4 bars at 120 BPM and 48 kHz (384,000 frames) as a 24-bit
-// stereo WAV, 64 events of one step each with their own stereo audio, and 65,536 slices
-// for each source. The round trip (tree written, then read back as a playable take) is the
-// figure to watch; write, read, the same take without slices and the XML text round trip
+// stereo WAV, 64 events of one step each with their own stereo audio, and 5,000 or 65,536
+// slices for each source. The round trip (tree written, then read back as a playable take) is
+// the figure to watch; write, read, the same take without slices and the XML text round trip
 // are shown for context.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace
@@ -100,12 +101,15 @@ quimber::RenderedTake makeTake (int slicesPerSource)
     }
 }
 
-// The full take, or (argument 0) the same take without slices, to show what the slices cost.
+// The take with the argument's number of slices per source (0: none, to show what slices cost).
 const quimber::RenderedTake& bigTake (const benchmark::State& state)
 {
-    static const auto full = makeTake (quimber::maxSlicesPerSource);
-    static const auto noSlices = makeTake (0);
-    return state.range (0) == 0 ? noSlices : full;
+    static std::map<int, quimber::RenderedTake> takes;
+    const auto slices = (int) state.range (0);
+    auto it = takes.find (slices);
+    if (it == takes.end())
+        it = takes.emplace (slices, makeTake (slices)).first;
+    return it->second;
 }
 
 void BM_TakeRoundTrip (benchmark::State& state)
@@ -165,7 +169,7 @@ void BM_TakeXmlRoundTrip (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_TakeRoundTrip)->Unit (benchmark::kMillisecond)->Arg (quimber::maxSlicesPerSource)->Arg (0);
+BENCHMARK (BM_TakeRoundTrip)->Unit (benchmark::kMillisecond)->Arg (5000)->Arg (quimber::maxSlicesPerSource)->Arg (0)->Repetitions (5)->DisplayAggregatesOnly (true);
 BENCHMARK (BM_TakeWrite)->Unit (benchmark::kMillisecond)->Arg (quimber::maxSlicesPerSource)->Arg (0);
 BENCHMARK (BM_TakeRead)->Unit (benchmark::kMillisecond)->Arg (quimber::maxSlicesPerSource)->Arg (0);
 BENCHMARK (BM_TakeXmlRoundTrip)->Unit (benchmark::kMillisecond)->Arg (quimber::maxSlicesPerSource)->Iterations (3);

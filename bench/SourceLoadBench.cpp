@@ -1,14 +1,17 @@
 // Loading a 20-minute stereo 48 kHz WAV as Source A, end to end: header checks, decoding,
 // transient detection and the features of every slice (RemixAudioProcessor::loadSource).
 // The file is written once, to a temporary file, before the first run; the decode-only
-// benchmark shows how the time divides. Target: under 1 s on an 8-core machine.
+// benchmark shows how the time divides. Wall time with every core, the CPU time of all threads
+// beside it, and the peak of resident memory during one load against the decoded float audio.
 
 #include <benchmark/benchmark.h>
 
 #include "engine/generation/RemixAudioProcessor.h"
 #include "engine/audio/WavEncoding.h"
 
+#include "BenchMemory.h"
 #include "BenchSignals.h"
+#include "BenchTiming.h"
 #include "engine/generation/SourceSlots.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -43,20 +46,50 @@ void BM_LoadSource (benchmark::State& state)
 {
     const auto& file = sourceFile ((int) state.range (0));
     size_t slices = 0;
+    double cpu = 0.0;
 
     for (auto _ : state)
     {
         RemixAudioProcessor engine;
+        const auto run = benchtiming::withWorkers ([&] { slices = engine.loadSource (file, 0) ? engine.getSlices (0).size() : 0; });
+        if (slices == 0)
+        {
+            state.SkipWithError ("the source was refused");
+            return;
+        }
+        cpu += run.cpu;
+    }
+
+    state.counters["slices"] = (double) slices;
+    state.counters["MB"] = (double) file.getSize() / 1.0e6;
+    state.counters["cpu_s"] = cpu / (double) state.iterations();
+}
+
+// The growth of resident memory from just before a load to its peak, over the decoded audio.
+void BM_LoadSourcePeakMemory (benchmark::State& state)
+{
+    const auto& file = sourceFile (24);
+    const double decodedBytes = 2.0 * benchFrames * sizeof (float);
+    double ratio = 0.0;
+
+    for (auto _ : state)
+    {
+        RemixAudioProcessor engine;
+        const auto before = benchmemory::residentBytes();
+        if (before < 0 || ! benchmemory::resetPeakResident())
+        {
+            state.SkipWithError ("resident memory cannot be measured here");
+            return;
+        }
         if (! engine.loadSource (file, 0))
         {
             state.SkipWithError ("the source was refused");
             return;
         }
-        slices = engine.getSlices (0).size();
+        ratio = (double) (benchmemory::peakResidentBytes() - before) / decodedBytes;
     }
 
-    state.counters["slices"] = (double) slices;
-    state.counters["MB"] = (double) file.getSize() / 1.0e6;
+    state.counters["peak_over_audio"] = ratio;
 }
 
 void BM_DecodeSource (benchmark::State& state)
@@ -76,5 +109,6 @@ void BM_DecodeSource (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_LoadSource)->Arg (24)->Arg (16)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (BM_LoadSource)->Arg (24)->Arg (16)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1)->Repetitions (5)->DisplayAggregatesOnly (true);
+BENCHMARK (BM_LoadSourcePeakMemory)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1)->Repetitions (5)->DisplayAggregatesOnly (true);
 BENCHMARK (BM_DecodeSource)->Arg (24)->Arg (16)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
