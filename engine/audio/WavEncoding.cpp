@@ -2,7 +2,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
+#include <limits>
 #include <memory>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+#endif
 
 namespace quimber
 {
@@ -19,9 +25,8 @@ bool writeInto (std::unique_ptr<juce::OutputStream> stream, const juce::AudioBuf
     stream.release();
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
-} // namespace
 
-juce::MemoryBlock encodeWav (const juce::AudioBuffer<float>& audio, double rate, int bits)
+juce::MemoryBlock encodeWithFramework (const juce::AudioBuffer<float>& audio, double rate, int bits)
 {
     juce::MemoryBlock bytes;
     auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
@@ -29,6 +34,187 @@ juce::MemoryBlock encodeWav (const juce::AudioBuffer<float>& audio, double rate,
     if (! writeInto (std::move (stream), audio, rate, bits) || bytes.getSize() == 0)
         return {};
     return bytes;
+}
+
+// The framework's float to 32-bit conversion before it writes integer samples: -1 and below to
+// the smallest int, 1 and above to the largest, the rest times 2^31 - 1 with its own rounding
+// (the low 32 bits of the double after adding 1.5 x 2^52: half to even).
+inline std::int32_t toInt32 (float sample) noexcept
+{
+    const double x = sample;
+    if (x <= -1.0)
+        return std::numeric_limits<std::int32_t>::min();
+    if (x >= 1.0)
+        return std::numeric_limits<std::int32_t>::max();
+    return juce::roundToInt (std::numeric_limits<int>::max() * x);
+}
+
+inline void store24 (unsigned char* p, std::int32_t v) noexcept
+{
+    const auto s = (std::uint32_t) (v >> 8);
+    p[0] = (unsigned char) s;
+    p[1] = (unsigned char) (s >> 8);
+    p[2] = (unsigned char) (s >> 16);
+}
+
+inline void store16 (unsigned char* p, std::int32_t v) noexcept
+{
+    const auto s = (std::uint32_t) (v >> 16);
+    p[0] = (unsigned char) s;
+    p[1] = (unsigned char) (s >> 8);
+}
+
+// Frames [first, end) of every channel, interleaved, one sample at a time.
+void writeSamples (const juce::AudioBuffer<float>& audio, int bits, int first, int end, unsigned char* data) noexcept
+{
+    const int channels = audio.getNumChannels();
+    for (int i = first; i < end; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto v = toInt32 (audio.getReadPointer (c)[i]);
+            if (bits == 24)
+                store24 (data, v);
+            else
+                store16 (data, v);
+            data += bits / 8;
+        }
+}
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+// toInt32 of four samples: the same double operations and the same low 32 bits.
+inline __m128i toInt32s (__m128 x) noexcept
+{
+    const __m128d scale = _mm_set1_pd ((double) std::numeric_limits<int>::max());
+    const __m128d magic = _mm_set1_pd (6755399441055744.0), minusOne = _mm_set1_pd (-1.0), one = _mm_set1_pd (1.0);
+
+    // Dwords 0 and 2 of two double vectors, as four int32.
+    auto lowHalves = [] (__m128d a, __m128d b)
+    {
+        return _mm_castps_si128 (_mm_shuffle_ps (_mm_castpd_ps (a), _mm_castpd_ps (b), _MM_SHUFFLE (2, 0, 2, 0)));
+    };
+
+    const __m128d a = _mm_cvtps_pd (x), b = _mm_cvtps_pd (_mm_movehl_ps (x, x));
+    const __m128i rounded = lowHalves (_mm_add_pd (_mm_mul_pd (a, scale), magic), _mm_add_pd (_mm_mul_pd (b, scale), magic));
+    const __m128i low = lowHalves (_mm_cmple_pd (a, minusOne), _mm_cmple_pd (b, minusOne));
+    const __m128i high = lowHalves (_mm_cmpge_pd (a, one), _mm_cmpge_pd (b, one));
+    const __m128i inside = _mm_andnot_si128 (_mm_or_si128 (low, high), rounded);
+    return _mm_or_si128 (inside, _mm_or_si128 (_mm_and_si128 (low, _mm_set1_epi32 (std::numeric_limits<std::int32_t>::min())),
+                                               _mm_and_si128 (high, _mm_set1_epi32 (std::numeric_limits<std::int32_t>::max()))));
+}
+
+// The top 24 bits of four int32 as 12 little-endian bytes at p; writes 16 bytes (the last four
+// are overwritten by whatever follows).
+inline void store24x4 (unsigned char* p, __m128i v) noexcept
+{
+    const __m128i s = _mm_and_si128 (_mm_srai_epi32 (v, 8), _mm_set1_epi32 (0xffffff));
+    // In each 64-bit lane: (sample 0) | (sample 1) << 24, six bytes; then the upper lane's six
+    // bytes moved down next to the lower lane's.
+    const __m128i pairs = _mm_or_si128 (_mm_and_si128 (s, _mm_set_epi32 (0, 0xffffff, 0, 0xffffff)),
+                                        _mm_and_si128 (_mm_srli_epi64 (s, 8), _mm_set_epi32 (0xffff, (int) 0xff000000, 0xffff, (int) 0xff000000)));
+    const __m128i packed = _mm_or_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (0, 0, 0xffff, -1)),
+                                         _mm_srli_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (0xffff, -1, 0, 0)), 2));
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (p), packed);
+}
+
+// Mono or stereo, four frames at a time; returns the frames done (the caller does the rest, and
+// at least the last two frames are left to it, so the wide stores stay inside the block).
+int writeFramesSse2 (const juce::AudioBuffer<float>& audio, int bits, unsigned char* data) noexcept
+{
+    const int channels = audio.getNumChannels(), frames = audio.getNumSamples();
+    const float* left = audio.getReadPointer (0);
+    const float* right = channels > 1 ? audio.getReadPointer (1) : nullptr;
+    int i = 0;
+    for (; i + 6 <= frames; i += 4)
+    {
+        const __m128i l = toInt32s (_mm_loadu_ps (left + i));
+        if (channels == 1)
+        {
+            if (bits == 24)
+                store24x4 (data, l);
+            else
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (data), _mm_packs_epi32 (_mm_srai_epi32 (l, 16), _mm_setzero_si128()));
+            data += bits / 2;
+            continue;
+        }
+
+        const __m128i r = toInt32s (_mm_loadu_ps (right + i));
+        const __m128i first = _mm_unpacklo_epi32 (l, r), second = _mm_unpackhi_epi32 (l, r);
+        if (bits == 24)
+        {
+            store24x4 (data, first);
+            store24x4 (data + 12, second);
+        }
+        else
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (data),
+                              _mm_packs_epi32 (_mm_srai_epi32 (first, 16), _mm_srai_epi32 (second, 16)));
+        }
+        data += bits;
+    }
+    return i;
+}
+#endif
+
+std::uint32_t readLE32 (const unsigned char* p) noexcept
+{
+    return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[3] << 24);
+}
+
+void writeLE32 (unsigned char* p, std::uint32_t v) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = (unsigned char) (v >> (8 * i));
+}
+
+// 16- and 24-bit PCM without the framework's per-block conversions: its header (written for an
+// empty file, then given the real sizes the way the framework computes them) and its sample
+// conversion, byte for byte. Empty when the header is not the plain one expected.
+juce::MemoryBlock encodePcm (const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    const juce::AudioBuffer<float> none (audio.getNumChannels(), 0);
+    const auto header = encodeWithFramework (none, rate, bits);
+    const auto headerSize = header.getSize();
+    const auto* h = static_cast<const unsigned char*> (header.getData());
+    if (headerSize < 20 || std::memcmp (h, "RIFF", 4) != 0 || std::memcmp (h + headerSize - 8, "data", 4) != 0
+        || readLE32 (h + headerSize - 4) != 0)
+        return {};
+
+    const int channels = audio.getNumChannels();
+    const int frames = audio.getNumSamples();
+    const int bytesPerSample = bits / 8;
+    const auto dataBytes = (std::uint64_t) frames * (std::uint64_t) channels * (std::uint64_t) bytesPerSample;
+    const auto riffSize = (std::uint64_t) readLE32 (h + 4) + dataBytes + (dataBytes & 1);
+    if (riffSize > 0xffffffffu)
+        return {};
+
+    juce::MemoryBlock bytes (headerSize + (size_t) dataBytes + (size_t) (dataBytes & 1), false);
+    auto* out = static_cast<unsigned char*> (bytes.getData());
+    std::memcpy (out, h, headerSize);
+    writeLE32 (out + 4, (std::uint32_t) riffSize);
+    writeLE32 (out + headerSize - 4, (std::uint32_t) dataBytes);
+    if ((dataBytes & 1) != 0)
+        out[bytes.getSize() - 1] = 0;
+
+    auto* data = out + headerSize;
+    int done = 0;
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+    if (channels <= 2)
+        done = writeFramesSse2 (audio, bits, data);
+#endif
+    writeSamples (audio, bits, done, frames, data + (size_t) done * (size_t) channels * (size_t) bytesPerSample);
+    return bytes;
+}
+} // namespace
+
+juce::MemoryBlock encodeWav (const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    if ((bits == 16 || bits == 24) && audio.getNumChannels() > 0)
+    {
+        auto bytes = encodePcm (audio, rate, bits);
+        if (! bytes.isEmpty())
+            return bytes;
+    }
+    return encodeWithFramework (audio, rate, bits);
 }
 
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
