@@ -13,6 +13,10 @@
 #include <numeric>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr double maxTimingMs = 20.0;
@@ -117,7 +121,8 @@ void remixEvent (const quimber::Event& before, quimber::Event& after, float gain
     }
 }
 
-// Replaces samples that are not finite by 0 and returns the largest absolute sample.
+// Replaces samples that are not finite by 0 and returns the largest absolute sample. Finite
+// means an exponent that is not all ones, tested on the bits, four samples at a time.
 float cleanAndMeasurePeak (juce::AudioBuffer<float>& audio) noexcept
 {
     float peak = 0.0f;
@@ -125,8 +130,29 @@ float cleanAndMeasurePeak (juce::AudioBuffer<float>& audio) noexcept
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
         auto* data = audio.getWritePointer (ch);
+        const int n = audio.getNumSamples();
+        int i = 0;
 
-        for (int i = 0; i < audio.getNumSamples(); ++i)
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+        const __m128i exponent = _mm_set1_epi32 (0x7f800000);
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 peaks = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (data + i);
+            const __m128i bits = _mm_castps_si128 (x);
+            const __m128 finite = _mm_castsi128_ps (_mm_xor_si128 (_mm_cmpeq_epi32 (_mm_and_si128 (bits, exponent), exponent),
+                                                                   _mm_set1_epi32 (-1)));
+            const __m128 cleaned = _mm_and_ps (x, finite);
+            _mm_storeu_ps (data + i, cleaned);
+            peaks = _mm_max_ps (peaks, _mm_and_ps (cleaned, magnitude));
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peaks);
+        peak = std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
+#endif
+
+        for (; i < n; ++i)
         {
             if (! std::isfinite (data[i]))
                 data[i] = 0.0f;
