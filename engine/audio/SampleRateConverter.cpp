@@ -1,5 +1,6 @@
 #include "engine/audio/SampleRateConverter.h"
 
+#include "engine/audio/HugePages.h"
 #include "engine/audio/ResamplerKernels.h"
 #include "engine/audio/WorkerThreads.h"
 
@@ -148,6 +149,7 @@ bool resampleBuffer (const juce::AudioBuffer<float>& source, double sourceRate, 
         }
 
         result.setSize (channels, outLength, false, false, false);
+        quimber::adviseHugePages (result);
         convertAll (*input, result, ratio, table, threads);
 
         destination = std::move (result);

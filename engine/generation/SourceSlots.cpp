@@ -2,6 +2,7 @@
 #include "engine/audio/WorkerThreads.h"
 
 #include "engine/audio/RegularFileInput.h"
+#include "engine/audio/HugePages.h"
 #include "engine/audio/SampleRateConverter.h"
 
 #include <algorithm>
@@ -277,6 +278,7 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     try
     {
         buffer = std::make_unique<juce::AudioBuffer<float>> ((int) channels, (int) frames);
+        quimber::adviseHugePages (*buffer);
 
         const bool decoded = decode (*reader, uncompressed, *opened, *buffer);
         if (cancel != nullptr && cancel->load())
