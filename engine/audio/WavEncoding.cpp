@@ -217,6 +217,32 @@ juce::MemoryBlock encodeWav (const juce::AudioBuffer<float>& audio, double rate,
     return encodeWithFramework (audio, rate, bits);
 }
 
+bool decodePcm (const void* interleaved, int bitsPerSample, int channels, int frames, float* const* dest) noexcept
+{
+    if (bitsPerSample != 16 && bitsPerSample != 24)
+        return false;
+
+    // The reader puts the sample in the top bits of an int32 and scales by 1 / (float) 0x7fffffff,
+    // which is 2^-31: every value here is exact.
+    constexpr float scale = 1.0f / 2147483648.0f;
+    const auto* in = static_cast<const unsigned char*> (interleaved);
+    const int bytes = bitsPerSample / 8;
+    const auto frameBytes = (size_t) (channels * bytes);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto* p = in + (size_t) (c * bytes);
+        float* out = dest[c];
+        if (bytes == 3)
+            for (int i = 0; i < frames; ++i, p += frameBytes)
+                out[i] = (float) (std::int32_t) (((std::uint32_t) p[0] << 8) | ((std::uint32_t) p[1] << 16) | ((std::uint32_t) p[2] << 24)) * scale;
+        else
+            for (int i = 0; i < frames; ++i, p += frameBytes)
+                out[i] = (float) (std::int32_t) (((std::uint32_t) p[0] << 16) | ((std::uint32_t) p[1] << 24)) * scale;
+    }
+    return true;
+}
+
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
 {
     file.deleteFile();

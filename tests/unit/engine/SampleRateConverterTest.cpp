@@ -227,6 +227,7 @@ TEST (SampleRateConverter, TapsPastEitherEndAreSkippedWithoutLeavingTheInput)
     static_assert (quimber::sumTapsInsideInput (edgeInput, 4, -7, edgeRow, 6) == 0.0f);
     static_assert (quimber::sumTapsInsideInput (edgeInput, 4, 9, edgeRow, 6) == 0.0f);
     EXPECT_EQ (quimber::sumTapsInsideInput (edgeInput, 4, 0, edgeRow, 4), 1.0f + 20.0f + 300.0f + 4000.0f);
+}
 
 //==============================================================================
 namespace

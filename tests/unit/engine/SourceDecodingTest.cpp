@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "engine/generation/SourceSlots.h"
+#include "tests/unit/common/TestAudio.h"
+
+#include <cstring>
+
+namespace
+{
+void putLE32 (juce::MemoryBlock& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        static_cast<unsigned char*> (b.getData())[at + (size_t) i] = (unsigned char) (v >> (8 * i));
+}
+
+// The WAV with `chunk` (id and body, padded when odd) inserted before its "data" chunk, and the
+// data chunk's length raised by `extraDataBytes` bytes appended after the frames.
+juce::MemoryBlock withChunkBeforeData (const juce::MemoryBlock& wav, const char* id, const juce::MemoryBlock& body, int extraDataBytes)
+{
+    const auto* bytes = static_cast<const char*> (wav.getData());
+    const auto* u = static_cast<const unsigned char*> (wav.getData());
+    size_t dataAt = 12;
+    while (std::memcmp (bytes + dataAt, "data", 4) != 0)
+    {
+        const size_t length = (size_t) u[dataAt + 4] | (size_t) u[dataAt + 5] << 8 | (size_t) u[dataAt + 6] << 16 | (size_t) u[dataAt + 7] << 24;
+        dataAt += 8 + length + length % 2;
+    }
+
+    juce::MemoryBlock out;
+    out.append (bytes, dataAt);
+    out.append (id, 4);
+    juce::MemoryBlock length (4);
+    putLE32 (length, 0, (uint32_t) body.getSize());
+    out.append (length.getData(), 4);
+    out.append (body.getData(), body.getSize());
+    if (body.getSize() % 2 != 0)
+        out.append ("", 1);
+    const auto dataLength = wav.getSize() - dataAt - 8;
+    out.append (bytes + dataAt, wav.getSize() - dataAt);
+    for (int i = 0; i < extraDataBytes; ++i)
+        out.append ("U", 1);
+    putLE32 (out, dataAt + 8 + body.getSize() + body.getSize() % 2 + 4, (uint32_t) (dataLength + (size_t) extraDataBytes));
+    putLE32 (out, 4, (uint32_t) (out.getSize() - 8));
+    return out;
+}
+} // namespace
+
+// Plain PCM WAV sources are read straight from the file: every sample must be what the
+// framework's reader gives, wherever the frames lie and whatever chunks come first.
+TEST (SourceDecoding, PcmFilesGiveTheFrameworkReadersSamples)
+{
+    juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    uint32_t state = 77;
+    int fileNumber = 0;
+    for (int bits : { 16, 24 })
+        for (int channels : { 1, 2, 3 })
+            for (int variant = 0; variant < 3; ++variant)
+            {
+                const int frames = 40000 + 17 * variant + channels;
+                // Full-scale noise (both extremes included) so that sign and every byte count.
+                const auto audio = quimber::test::makeAudio (channels, frames, [&] (int, int i)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    return i % 997 == 0 ? -1.0f : i % 991 == 0 ? 1.0f : (float) (int32_t) state / 2147483648.0f;
+                });
+                auto wav = quimber::test::makeWav (audio, 44100.0, bits);
+                if (variant == 1)
+                    wav = withChunkBeforeData (wav, "LIST", juce::MemoryBlock ("INFOxyz", 7), 0);
+                if (variant == 2) // a data length that is no whole number of frames: the last part frame is ignored
+                    wav = withChunkBeforeData (wav, "JUNK", juce::MemoryBlock (64, true), channels * bits / 8 - 1);
+
+                const auto file = folder.getChildFile ("f" + juce::String (fileNumber++) + ".wav");
+                ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getSize()));
+
+                SourceSlots slots;
+                ASSERT_EQ (slots.loadFile (file, 0), SourceSlots::LoadResult::ok) << bits << " " << channels << " " << variant;
+                const auto* loaded = slots.getBuffer (0);
+
+                juce::WavAudioFormat format;
+                std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+                ASSERT_NE (reader, nullptr);
+                ASSERT_EQ (loaded->getNumSamples(), (int) reader->lengthInSamples);
+                juce::AudioBuffer<float> expected (channels, (int) reader->lengthInSamples);
+                float* const* dest = expected.getArrayOfWritePointers();
+                ASSERT_TRUE (reader->read (dest, channels, 0, expected.getNumSamples()));
+
+                for (int c = 0; c < channels; ++c)
+                    EXPECT_EQ (std::memcmp (loaded->getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) expected.getNumSamples()), 0)
+                        << bits << " bits, " << channels << " channels, variant " << variant << ", channel " << c;
+            }
+    folder.deleteRecursively();
+}
