@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
@@ -38,6 +42,68 @@ bool hasTag (const unsigned char* p, const char* tag) noexcept
     return p[0] == (unsigned char) tag[0] && p[1] == (unsigned char) tag[1]
         && p[2] == (unsigned char) tag[2] && p[3] == (unsigned char) tag[3];
 }
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #define OSTREL_BLOCKS_SSE2 1
+
+// Four groups of three bytes (read as little-endian 24-bit values, 16 bytes readable at p) as
+// the 16 characters of the alphabet that carry their bits, least significant first.
+inline __m128i encodeTwelveBytes (const unsigned char* p) noexcept
+{
+    std::uint32_t g[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy (&g[k], p + 3 * k, 4);
+    const __m128i v = _mm_and_si128 (_mm_set_epi32 ((int) g[3], (int) g[2], (int) g[1], (int) g[0]), _mm_set1_epi32 (0xffffff));
+    // Character k of a group into byte k of its 32-bit lane.
+    const __m128i index = _mm_or_si128 (_mm_or_si128 (_mm_and_si128 (v, _mm_set1_epi32 (0x3f)),
+                                                      _mm_and_si128 (_mm_slli_epi32 (v, 2), _mm_set1_epi32 (0x3f00))),
+                                        _mm_or_si128 (_mm_and_si128 (_mm_slli_epi32 (v, 4), _mm_set1_epi32 (0x3f0000)),
+                                                      _mm_and_si128 (_mm_slli_epi32 (v, 6), _mm_set1_epi32 (0x3f000000))));
+    // Value to character: 0 is '.', 1..26 'A'.., 27..52 'a'.., 53..62 '0'.., 63 '+'.
+    const __m128i offset = _mm_add_epi8 (
+        _mm_add_epi8 (_mm_set1_epi8 (46), _mm_and_si128 (_mm_cmpgt_epi8 (index, _mm_setzero_si128()), _mm_set1_epi8 (18))),
+        _mm_add_epi8 (_mm_add_epi8 (_mm_and_si128 (_mm_cmpgt_epi8 (index, _mm_set1_epi8 (26)), _mm_set1_epi8 (6)),
+                                    _mm_and_si128 (_mm_cmpgt_epi8 (index, _mm_set1_epi8 (52)), _mm_set1_epi8 (-75))),
+                      _mm_and_si128 (_mm_cmpeq_epi8 (index, _mm_set1_epi8 (63)), _mm_set1_epi8 (-15))));
+    return _mm_add_epi8 (index, offset);
+}
+
+inline __m128i between (__m128i c, char low, char high) noexcept
+{
+    return _mm_and_si128 (_mm_cmpgt_epi8 (c, _mm_set1_epi8 ((char) (low - 1))), _mm_cmplt_epi8 (c, _mm_set1_epi8 ((char) (high + 1))));
+}
+
+// Sixteen characters into twelve bytes at out (16 bytes written); false when any character is
+// outside the alphabet.
+inline bool decodeSixteenCharacters (const unsigned char* in, unsigned char* out) noexcept
+{
+    const __m128i c = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in));
+    const __m128i upper = between (c, 'A', 'Z'), lower = between (c, 'a', 'z'), digit = between (c, '0', '9');
+    const __m128i dot = _mm_cmpeq_epi8 (c, _mm_set1_epi8 ('.')), plus = _mm_cmpeq_epi8 (c, _mm_set1_epi8 ('+'));
+    const __m128i valid = _mm_or_si128 (_mm_or_si128 (upper, lower), _mm_or_si128 (digit, _mm_or_si128 (dot, plus)));
+    if (_mm_movemask_epi8 (valid) != 0xffff)
+        return false;
+
+    const __m128i offset = _mm_add_epi8 (
+        _mm_add_epi8 (_mm_and_si128 (upper, _mm_set1_epi8 (-64)), _mm_and_si128 (lower, _mm_set1_epi8 (-70))),
+        _mm_add_epi8 (_mm_and_si128 (digit, _mm_set1_epi8 (5)),
+                      _mm_add_epi8 (_mm_and_si128 (dot, _mm_set1_epi8 (-46)), _mm_and_si128 (plus, _mm_set1_epi8 (20)))));
+    const __m128i v = _mm_add_epi8 (c, offset);
+
+    // Four 6-bit values per 32-bit lane into one 24-bit group, least significant first.
+    const __m128i group = _mm_or_si128 (_mm_or_si128 (_mm_and_si128 (v, _mm_set1_epi32 (0x3f)),
+                                                      _mm_and_si128 (_mm_srli_epi32 (v, 2), _mm_set1_epi32 (0xfc0))),
+                                        _mm_or_si128 (_mm_and_si128 (_mm_srli_epi32 (v, 4), _mm_set1_epi32 (0x3f000)),
+                                                      _mm_and_si128 (_mm_srli_epi32 (v, 6), _mm_set1_epi32 (0xfc0000))));
+    // Three bytes per lane, moved together: (lane 0 | lane 1 << 24) in each half, then the halves.
+    const __m128i pairs = _mm_or_si128 (_mm_and_si128 (group, _mm_set_epi32 (0, 0xffffff, 0, 0xffffff)),
+                                        _mm_and_si128 (_mm_srli_epi64 (group, 8), _mm_set_epi32 (0xffff, (int) 0xff000000, 0xffff, (int) 0xff000000)));
+    const __m128i packed = _mm_or_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (0, 0, 0xffff, -1)),
+                                         _mm_srli_si128 (_mm_and_si128 (pairs, _mm_set_epi32 (0xffff, -1, 0, 0)), 2));
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), packed);
+    return true;
+}
+#endif
 } // namespace
 
 bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::size_t maxBytes)
@@ -99,8 +165,21 @@ bool decodeMemoryBlock (const char* text, std::size_t length, juce::MemoryBlock&
     auto* out = static_cast<unsigned char*> (dest.getData());
     const auto* in = reinterpret_cast<const unsigned char*> (p);
     const auto fullGroups = (std::size_t) count / 3;
+    std::size_t g = 0;
 
-    for (std::size_t g = 0; g < fullGroups; ++g, in += 4, out += 3)
+#if OSTREL_BLOCKS_SSE2
+    // Four groups at a time while the 16-byte store stays inside the block.
+    for (; (g + 4) * 3 + 4 <= (std::size_t) count; g += 4, in += 16, out += 12)
+    {
+        if (! decodeSixteenCharacters (in, out))
+        {
+            dest.reset();
+            return false;
+        }
+    }
+#endif
+
+    for (; g < fullGroups; ++g, in += 4, out += 3)
     {
         const int a = table[in[0]], b = table[in[1]], c = table[in[2]], d = table[in[3]];
 
@@ -159,6 +238,11 @@ juce::String encodeMemoryBlock (const void* data, std::size_t numBytes)
     // Character k carries bits 6k..6k+5, least significant first: three bytes make four
     // characters of a little-endian 24-bit group.
     std::size_t i = 0;
+
+#if OSTREL_BLOCKS_SSE2
+    for (; i + 16 <= numBytes; i += 12, out += 16)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), encodeTwelveBytes (bytes + i));
+#endif
 
     for (; i + 3 <= numBytes; i += 3)
     {
