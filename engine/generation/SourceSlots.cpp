@@ -1,6 +1,7 @@
 #include "engine/generation/SourceSlots.h"
 #include "engine/audio/WorkerThreads.h"
 
+#include "engine/audio/FiniteSamples.h"
 #include "engine/audio/RegularFileInput.h"
 #include "engine/audio/HugePages.h"
 #include "engine/audio/SampleRateConverter.h"
@@ -34,20 +35,6 @@ bool isUncompressedFormat (const juce::String& formatName)
     return formatName == "WAV file" || formatName == "AIFF file";
 }
 
-// True when every sample is finite: the exponent bits of inf and NaN are all set. Integer
-// work, so the loop vectorises without reordering any float arithmetic.
-bool allFinite (const float* data, int64_t count) noexcept
-{
-    std::uint32_t bad = 0;
-    for (int64_t i = 0; i < count; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, data + i, sizeof bits);
-        bad |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
-    }
-    return bad == 0;
-}
-
 bool bufferIsFinite (const juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();
@@ -59,7 +46,7 @@ bool bufferIsFinite (const juce::AudioBuffer<float>& buffer)
     {
         const int64_t first = frames * w / workers, last = frames * (w + 1) / workers;
         for (int c = 0; c < channels && finite; ++c)
-            if (! allFinite (buffer.getReadPointer (c) + first, last - first))
+            if (! quimber::allFinite (buffer.getReadPointer (c) + first, last - first))
                 finite = false;
     });
 

@@ -1,5 +1,7 @@
 #include "engine/records/Arrangement.h"
 
+#include "engine/audio/FiniteSamples.h"
+
 #include "engine/records/StoredBlocks.h"
 #include "engine/records/StoredValues.h"
 
@@ -269,12 +271,8 @@ bool Arrangement::isValid() const
         if (! std::isfinite (e.baseVelocity) || ! (e.baseVelocity == -1.0f || (e.baseVelocity >= 0.0f && e.baseVelocity <= 1.0f)))
             return false;
 
-        if (e.audio.size() != 2 * (std::size_t) e.length)
+        if (e.audio.size() != 2 * (std::size_t) e.length || ! allFinite (e.audio.data(), (std::int64_t) e.audio.size()))
             return false;
-
-        for (const auto sample : e.audio)
-            if (! std::isfinite (sample))
-                return false;
     }
 
     return true;
