@@ -10,8 +10,9 @@
 class RadixFourFft
 {
 public:
-    // order: log2 of the size, even, 4 or more.
-    explicit RadixFourFft (int order);
+    // order: log2 of the size, even, 4 or more. allowWideVectors false keeps to 128-bit vectors
+    // (for tests: every width gives the same bits).
+    explicit RadixFourFft (int order, bool allowWideVectors = true);
 
     int getSize() const noexcept { return size; }
 
@@ -27,6 +28,7 @@ private:
     };
 
     int size = 0;
+    bool wide = false;
     std::vector<int> groupOfRun; // the first stage's output offset for each run of four inputs
     float unitRe = 1.0f, unitIm = 0.0f; // twiddle 0, used by every butterfly of the first stage
     std::vector<Stage> stages;   // the stages after the first

@@ -21,35 +21,37 @@ TEST (RadixFourFft, SameBitsAsTheFrameworkTransform)
         return (float) (int32_t) state / 2147483648.0f;
     };
 
+    // Both vector widths where the processor has the wider one.
     for (int order : { 4, 6, 8, 10 })
-    {
-        const int n = 1 << order;
-        RadixFourFft ours (order);
-        ASSERT_EQ (ours.getSize(), n);
-        juce::dsp::FFT theirs (order);
-
-        // Noise, a real frame (the imaginary part zero), an impulse and silence with negative zeros.
-        for (int kind = 0; kind < 4; ++kind)
+        for (bool wide : { true, false })
         {
-            std::vector<juce::dsp::Complex<float>> in ((size_t) n), expected ((size_t) n);
-            std::vector<float> re ((size_t) n), im ((size_t) n), outRe ((size_t) n), outIm ((size_t) n);
-            for (int i = 0; i < n; ++i)
-            {
-                const float a = kind == 0 || kind == 1 ? noise() : kind == 2 ? (i == 3 ? 1.0f : 0.0f) : -0.0f;
-                const float b = kind == 0 ? noise() : kind == 3 ? (i % 3 == 0 ? 0.0f : -0.0f) : 0.0f;
-                in[(size_t) i] = { a, b };
-                re[(size_t) i] = a;
-                im[(size_t) i] = b;
-            }
-            theirs.perform (in.data(), expected.data(), false);
-            ours.forward (re.data(), im.data(), outRe.data(), outIm.data());
+            const int n = 1 << order;
+            RadixFourFft ours (order, wide);
+            ASSERT_EQ (ours.getSize(), n);
+            juce::dsp::FFT theirs (order);
 
-            for (int k = 0; k < n; ++k)
+            // Noise, a real frame (the imaginary part zero), an impulse and silence with negative zeros.
+            for (int kind = 0; kind < 4; ++kind)
             {
-                const float er = expected[(size_t) k].real(), ei = expected[(size_t) k].imag();
-                ASSERT_EQ (std::memcmp (&outRe[(size_t) k], &er, sizeof (float)), 0) << "order " << order << " kind " << kind << " bin " << k << ": " << outRe[(size_t) k] << " vs " << er;
-                ASSERT_EQ (std::memcmp (&outIm[(size_t) k], &ei, sizeof (float)), 0) << "order " << order << " kind " << kind << " bin " << k << ": " << outIm[(size_t) k] << " vs " << ei;
+                std::vector<juce::dsp::Complex<float>> in ((size_t) n), expected ((size_t) n);
+                std::vector<float> re ((size_t) n), im ((size_t) n), outRe ((size_t) n), outIm ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float a = kind == 0 || kind == 1 ? noise() : kind == 2 ? (i == 3 ? 1.0f : 0.0f) : -0.0f;
+                    const float b = kind == 0 ? noise() : kind == 3 ? (i % 3 == 0 ? 0.0f : -0.0f) : 0.0f;
+                    in[(size_t) i] = { a, b };
+                    re[(size_t) i] = a;
+                    im[(size_t) i] = b;
+                }
+                theirs.perform (in.data(), expected.data(), false);
+                ours.forward (re.data(), im.data(), outRe.data(), outIm.data());
+
+                for (int k = 0; k < n; ++k)
+                {
+                    const float er = expected[(size_t) k].real(), ei = expected[(size_t) k].imag();
+                    ASSERT_EQ (std::memcmp (&outRe[(size_t) k], &er, sizeof (float)), 0) << "order " << order << (wide ? " wide" : "") << " kind " << kind << " bin " << k << ": " << outRe[(size_t) k] << " vs " << er;
+                    ASSERT_EQ (std::memcmp (&outIm[(size_t) k], &ei, sizeof (float)), 0) << "order " << order << (wide ? " wide" : "") << " kind " << kind << " bin " << k << ": " << outIm[(size_t) k] << " vs " << ei;
+                }
             }
         }
-    }
 }
