@@ -243,6 +243,56 @@ bool decodePcm (const void* interleaved, int bitsPerSample, int channels, int fr
     return true;
 }
 
+PcmLayout findPcmLayout (std::int64_t size, const std::function<int (std::int64_t, void*, int)>& readAt)
+{
+    unsigned char header[12];
+    if (readAt (0, header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return {};
+
+    // KSDATAFORMAT_SUBTYPE_PCM, as stored.
+    static constexpr unsigned char pcmSubformat[16] = { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+    PcmLayout format;
+
+    for (std::int64_t pos = 12; pos + 8 <= size;)
+    {
+        unsigned char chunk[8];
+        if (readAt (pos, chunk, 8) != 8)
+            return {};
+        const auto length = (std::int64_t) readLE32 (chunk + 4);
+
+        if (std::memcmp (chunk, "fmt ", 4) == 0)
+        {
+            unsigned char f[40] = {};
+            if (length < 16 || readAt (pos + 8, f, (int) std::min<std::int64_t> (length, 40)) < 16)
+                return {};
+            const unsigned tag = f[0] | (unsigned) f[1] << 8, channels = f[2] | (unsigned) f[3] << 8;
+            const unsigned blockAlign = f[12] | (unsigned) f[13] << 8, bits = f[14] | (unsigned) f[15] << 8;
+            const bool plain = tag == 1
+                               || (tag == 0xfffe && length >= 40 && (f[18] | (unsigned) f[19] << 8) == bits
+                                   && std::memcmp (f + 24, pcmSubformat, 16) == 0);
+            format = {};
+            if (plain && (bits == 16 || bits == 24) && channels >= 1 && blockAlign == channels * bits / 8)
+            {
+                format.bits = (int) bits;
+                format.channels = (int) channels;
+            }
+        }
+        else if (std::memcmp (chunk, "data", 4) == 0)
+        {
+            if (format.bits == 0)
+                return {};
+            format.dataStart = pos + 8;
+            format.frames = length / format.frameBytes();
+            if (format.dataStart + format.frames * format.frameBytes() > size)
+                return {};
+            return format;
+        }
+
+        pos += 8 + length + (length & 1);
+    }
+    return {};
+}
+
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
 {
     file.deleteFile();

@@ -88,31 +88,18 @@ public:
     }
 };
 
-std::uint32_t readLE32 (const unsigned char* p) noexcept
+// Where the frames of a plain PCM WAV file lie, when the framework's reader sees the same file;
+// frameBytes 0 otherwise, and the framework's readers decode it.
+struct PcmFrames
 {
-    return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[3] << 24);
-}
-
-unsigned readLE16 (const unsigned char* p) noexcept
-{
-    return (unsigned) p[0] | ((unsigned) p[1] << 8);
-}
-
-// Where the frames of a plain 16- or 24-bit PCM WAV file lie, found by walking its chunks the way
-// the framework's reader does; frameBytes 0 for anything else (float data, RF64, a header the two
-// would read differently), which the framework's readers then decode.
-struct PcmLayout
-{
-    int64_t dataStart = 0;
+    std::int64_t dataStart = 0;
     int bits = 0;
     int frameBytes = 0;
 };
 
-PcmLayout findPcmFrames (const quimber::RegularFileInput& file, const juce::AudioFormatReader& reader, int64_t frames)
+PcmFrames findPcmFrames (const quimber::RegularFileInput& file, const juce::AudioFormatReader& reader, int64_t frames)
 {
-    const int bits = (int) reader.bitsPerSample;
-    const int channels = (int) reader.numChannels;
-    if (reader.getFormatName() != "WAV file" || reader.usesFloatingPointData || (bits != 16 && bits != 24))
+    if (reader.getFormatName() != "WAV file" || reader.usesFloatingPointData)
         return {};
 
     const auto stream = file.reopen();
@@ -120,50 +107,19 @@ PcmLayout findPcmFrames (const quimber::RegularFileInput& file, const juce::Audi
         return {};
     auto& in = *stream;
 
-    const int64_t size = in.getTotalLength();
-    unsigned char header[12];
-    if (in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
-        return {};
-
-    // KSDATAFORMAT_SUBTYPE_PCM, as stored.
-    static constexpr unsigned char pcmSubformat[16] = { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
-    const int frameBytes = channels * bits / 8;
-    bool formatMatches = false;
-
-    for (int64_t pos = 12; pos + 8 <= size;)
+    const auto layout = quimber::findPcmLayout (in.getTotalLength(), [&in] (std::int64_t position, void* dest, int count)
     {
-        unsigned char chunk[8];
-        if (! in.setPosition (pos) || in.read (chunk, 8) != 8)
-            return {};
-        const auto length = (int64_t) readLE32 (chunk + 4);
+        return in.setPosition (position) ? in.read (dest, count) : 0;
+    });
 
-        if (std::memcmp (chunk, "fmt ", 4) == 0)
-        {
-            unsigned char f[40] = {};
-            if (length < 16 || in.read (f, (int) std::min<int64_t> (length, 40)) < 16)
-                return {};
-            const auto tag = readLE16 (f);
-            const bool plain = tag == 1
-                               || (tag == 0xfffe && length >= 40 && readLE16 (f + 18) == (unsigned) bits
-                                   && std::memcmp (f + 24, pcmSubformat, 16) == 0);
-            formatMatches = plain && readLE16 (f + 2) == (unsigned) channels && readLE16 (f + 12) == (unsigned) frameBytes
-                            && readLE16 (f + 14) == (unsigned) bits;
-        }
-        else if (std::memcmp (chunk, "data", 4) == 0)
-        {
-            const int64_t start = pos + 8;
-            if (! formatMatches || length / frameBytes != frames || start + frames * frameBytes > size)
-                return {};
-            return { start, bits, frameBytes };
-        }
-
-        pos += 8 + length + (length & 1);
-    }
-    return {};
+    if (layout.bits == 0 || layout.bits != (int) reader.bitsPerSample || layout.channels != (int) reader.numChannels
+        || layout.frames != frames)
+        return {};
+    return { layout.dataStart, layout.bits, layout.frameBytes() };
 }
 
 // Frames [first, last) of a plain PCM file straight from its bytes, in blocks.
-bool readPcmSection (const quimber::RegularFileInput& file, const PcmLayout& layout, float* const* channels, int numChannels,
+bool readPcmSection (const quimber::RegularFileInput& file, const PcmFrames& layout, float* const* channels, int numChannels,
                      int64_t first, int64_t last)
 {
     const auto in = file.reopen();
