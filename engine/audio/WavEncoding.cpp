@@ -228,16 +228,55 @@ bool decodePcm (const void* interleaved, int bitsPerSample, int channels, int fr
     const auto* in = static_cast<const unsigned char*> (interleaved);
     const int bytes = bitsPerSample / 8;
     const auto frameBytes = (size_t) (channels * bytes);
+    int done = 0;
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+    // One or two channels, four frames at a time, with the same conversion and scale.
+    if (channels <= 2)
+    {
+        const __m128 factor = _mm_set1_ps (scale);
+        auto topBits24 = [] (const unsigned char* p)
+        {
+            std::int32_t v[4];
+            for (int k = 0; k < 4; ++k)
+                std::memcpy (&v[k], p + 3 * k, 4); // bytes 3k..3k+3; the fourth is shifted out below
+            return _mm_slli_epi32 (_mm_set_epi32 (v[3], v[2], v[1], v[0]), 8);
+        };
+        // Four 16-bit samples (eight bytes) at p.
+        auto topBits16 = [] (const unsigned char* p)
+        {
+            return _mm_unpacklo_epi16 (_mm_setzero_si128(), _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+        };
+        auto toFloat = [&factor] (__m128i v) { return _mm_mul_ps (_mm_cvtepi32_ps (v), factor); };
+
+        // 24-bit reads run one byte past a group: keep the last frame for the plain loop.
+        for (; done + 4 < frames; done += 4)
+        {
+            const auto* p = in + (size_t) done * frameBytes;
+            if (channels == 1)
+            {
+                const __m128i v = bytes == 3 ? topBits24 (p) : topBits16 (p);
+                _mm_storeu_ps (dest[0] + done, toFloat (v));
+                continue;
+            }
+            const __m128i first = bytes == 3 ? topBits24 (p) : topBits16 (p);             // L0 R0 L1 R1
+            const __m128i second = bytes == 3 ? topBits24 (p + 12) : topBits16 (p + 8);   // L2 R2 L3 R3
+            const __m128 a = _mm_castsi128_ps (first), b = _mm_castsi128_ps (second);
+            _mm_storeu_ps (dest[0] + done, toFloat (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)))));
+            _mm_storeu_ps (dest[1] + done, toFloat (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)))));
+        }
+    }
+#endif
 
     for (int c = 0; c < channels; ++c)
     {
-        const auto* p = in + (size_t) (c * bytes);
+        const auto* p = in + (size_t) done * frameBytes + (size_t) (c * bytes);
         float* out = dest[c];
         if (bytes == 3)
-            for (int i = 0; i < frames; ++i, p += frameBytes)
+            for (int i = done; i < frames; ++i, p += frameBytes)
                 out[i] = (float) (std::int32_t) (((std::uint32_t) p[0] << 8) | ((std::uint32_t) p[1] << 16) | ((std::uint32_t) p[2] << 24)) * scale;
         else
-            for (int i = 0; i < frames; ++i, p += frameBytes)
+            for (int i = done; i < frames; ++i, p += frameBytes)
                 out[i] = (float) (std::int32_t) (((std::uint32_t) p[0] << 16) | ((std::uint32_t) p[1] << 24)) * scale;
     }
     return true;

@@ -64,3 +64,43 @@ TEST (WavEncoding, SameBytesAsTheFrameworkWriter)
                     EXPECT_TRUE (ours == expected) << channels << " channels, " << frames << " frames, " << bits << " bits, " << rate << " Hz";
                 }
 }
+
+// PCM frames decode to exactly what the framework's reader gives, for every length around the
+// four-frame groups; the frames sit in a block of their exact size, so a read past the end shows
+// under the address sanitizer.
+TEST (WavEncoding, DecodedPcmIsTheFrameworkReadersSamples)
+{
+    uint32_t state = 9;
+    for (int bits : { 16, 24 })
+        for (int channels : { 1, 2, 3 })
+            for (int frames : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 1001 })
+            {
+                juce::AudioBuffer<float> audio (channels, frames);
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < frames; ++i)
+                    {
+                        state = state * 1664525u + 1013904223u;
+                        audio.setSample (c, i, i % 5 == 2 ? -1.0f : (float) (int32_t) state / 2147483648.0f);
+                    }
+                const auto wav = quimber::encodeWav (audio, 48000.0, bits);
+
+                juce::WavAudioFormat format;
+                std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (wav, false), true));
+                ASSERT_NE (reader, nullptr);
+                juce::AudioBuffer<float> expected (channels, frames);
+                ASSERT_TRUE (reader->read (expected.getArrayOfWritePointers(), channels, 0, frames));
+
+                const auto dataBytes = (size_t) (frames * channels * bits / 8);
+                const auto* data = static_cast<const unsigned char*> (wav.getData()) + wav.getSize() - dataBytes - (dataBytes & 1);
+                std::vector<unsigned char> exact (data, data + dataBytes);
+                juce::AudioBuffer<float> ours (channels, frames);
+                ASSERT_TRUE (quimber::decodePcm (exact.data(), bits, channels, frames, ours.getArrayOfWritePointers()));
+
+                for (int c = 0; c < channels; ++c)
+                    EXPECT_EQ (std::memcmp (ours.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) frames), 0)
+                        << bits << " bits, " << channels << " channels, " << frames << " frames, channel " << c;
+            }
+
+    float* none[1] = { nullptr };
+    EXPECT_FALSE (quimber::decodePcm (nullptr, 32, 1, 0, none));
+}
