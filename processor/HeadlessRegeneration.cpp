@@ -15,11 +15,15 @@
 #include "engine/records/StoredValues.h"
 #include "engine/records/StrictProperties.h"
 #include "engine/records/TakeOverview.h"
+#include "engine/records/UiDocumentNames.h"
+#include "engine/records/UiDocumentValues.h"
 #include "engine/audio/WavEncoding.h"
 
 #include <chrono>
 #include <cmath>
 #include <set>
+
+namespace doc = quimber::uidoc;
 
 namespace
 {
@@ -28,18 +32,6 @@ namespace
 bool existingAbsoluteFile (const juce::String& path)
 {
     return quimber::isPlainLocalFile (path);
-}
-
-std::set<int64_t> parseSelectedEvents (const juce::String& text)
-{
-    std::set<int64_t> ids;
-    for (const auto& token : juce::StringArray::fromTokens (text, " \t\r\n", ""))
-    {
-        int64_t id = 0;
-        if (quimber::parseDecimalInt64 (token, id) == quimber::DecimalParse::ok)
-            ids.insert (id);
-    }
-    return ids;
 }
 
 double timingBound (const juce::ValueTree& curves, const juce::ValueTree& controls, const char* name, double fallback)
@@ -69,8 +61,8 @@ void QuimberAudioProcessor::applyAutoRegenerate (const juce::ValueTree& tree)
     bool autoRegen = false, present = false;
     if (tree.isValid())
     {
-        quimber::readStrictBool (tree, "autoRegenerateOnChange", false, autoRegen);
-        present = existingAbsoluteFile (tree["sampleAPath"].toString()) || existingAbsoluteFile (tree["sampleBPath"].toString());
+        quimber::readStrictBool (tree, doc::autoRegenerateOnChange, false, autoRegen);
+        present = existingAbsoluteFile (tree[doc::sampleAPath].toString()) || existingAbsoluteFile (tree[doc::sampleBPath].toString());
     }
 
     autoRegenerateOnChange = autoRegen;
@@ -140,23 +132,23 @@ void QuimberAudioProcessor::rebuildPerformanceAssets (const juce::ValueTree& roo
 
     if (root.isValid())
     {
-        const auto documentControls = root.getChildWithName ("Controls");
-        const auto workflow = root.getChildWithName ("CreativeWorkflow");
+        const auto documentControls = root.getChildWithName (doc::controls);
+        const auto workflow = root.getChildWithName (doc::workflow);
 
         for (int i = 0; i < workflow.getNumChildren(); ++i)
         {
             const auto child = workflow.getChild (i);
             int slot = -2;
-            if (! quimber::readStrictInt (child, "slot", -2, slot) || slot < -1 || slot > 3)
+            if (! quimber::readStrictInt (child, doc::slot, -2, slot) || slot < -1 || slot > 3)
                 continue;
             const auto take = quimber::RenderedTake::fromValueTree (child, false);
             if (take == nullptr)
                 continue;
 
-            const auto curvesTree = child.getChildWithName ("LiveCurves");
+            const auto curvesTree = child.getChildWithName (doc::liveCurves);
             const auto controls = slot < 0 ? documentControls : take->controls;
-            const double timingMin = timingBound (curvesTree, controls, "timingMin", -0.8);
-            const double timingMax = timingBound (curvesTree, controls, "timingMax", 0.8);
+            const double timingMin = timingBound (curvesTree, controls, doc::timingMin, -0.8);
+            const double timingMax = timingBound (curvesTree, controls, doc::timingMax, 0.8);
 
             juce::MemoryBlock audio = take->wav;
             std::shared_ptr<const quimber::Arrangement> arrangement;
@@ -179,7 +171,7 @@ void QuimberAudioProcessor::rebuildPerformanceAssets (const juce::ValueTree& roo
             set.assets[(size_t) (slot + 1)] = quimber::MidiPerformance::buildAsset (audio, slot == -1 ? arrangement : nullptr, rate);
         }
 
-        set.rebuildSliceGroups (parseSelectedEvents (root["selectedEvents"].toString()));
+        set.rebuildSliceGroups (doc::parseSelectedEvents (root[doc::selectedEvents].toString()));
     }
 
     const juce::ScopedLock sl (stateLock);
@@ -191,14 +183,10 @@ void QuimberAudioProcessor::rebuildPerformanceAssets (const juce::ValueTree& roo
 
 namespace
 {
-// "path|size|modified ms;" of a source file, "|0|0;" when there is no such file.
+// The key part of a source, "|0|0;" when there is no such file.
 juce::String sourceKeyFor (const juce::String& path)
 {
-    if (! existingAbsoluteFile (path))
-        return "|0|0;";
-    const juce::File f (path);
-    return f.getFullPathName() + "|" + juce::String (f.getSize()) + "|"
-           + juce::String (f.getLastModificationTime().toMilliseconds()) + ";";
+    return doc::sourceKeyEntry (existingAbsoluteFile (path) ? juce::File (path) : juce::File());
 }
 
 bool isRoleString (const juce::String& s)
@@ -254,7 +242,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
     std::array<bool, 2> loaded { false, false };
     for (int i = 0; i < 2; ++i)
     {
-        const auto path = document[i == 0 ? "sampleAPath" : "sampleBPath"].toString();
+        const auto path = document[i == 0 ? doc::sampleAPath : doc::sampleBPath].toString();
         const auto key = sourceKeyFor (path);
         documentKey += key;
         if (existingAbsoluteFile (path))
@@ -280,20 +268,20 @@ bool QuimberAudioProcessor::regenerateHeadless()
     if (! loaded[0] && ! loaded[1])
         return false;
 
-    auto controls = document.getChildWithName ("Controls");
+    auto controls = document.getChildWithName (doc::controls);
     if (! controls.isValid())
     {
-        controls = juce::ValueTree ("Controls");
+        controls = juce::ValueTree (doc::controls);
         document.appendChild (controls, nullptr);
     }
-    const bool keyMatches = (document.hasProperty ("sourceKey") ? document["sourceKey"].toString() : documentKey) == documentKey;
-    double sensitivity = quimber::strictDoubleOr (controls, "sensitivity", 50.0);
+    const bool keyMatches = (document.hasProperty (doc::sourceKey) ? document[doc::sourceKey].toString() : documentKey) == documentKey;
+    double sensitivity = quimber::strictDoubleOr (controls, doc::sensitivity, 50.0);
     sensitivity = juce::jlimit (0.0, 1.0, (std::isfinite (sensitivity) ? sensitivity : 50.0) / 100.0);
 
     // Slices: the stored ones when the files are unchanged, else fresh detection.
     std::shared_ptr<quimber::RenderedTake> stored;
     if (keyMatches)
-        stored = quimber::RenderedTake::fromValueTree (document.getChildWithName ("LiveEngine").getChild (0), true);
+        stored = quimber::RenderedTake::fromValueTree (document.getChildWithName (doc::liveEngine).getChild (0), true);
     if (stored != nullptr)
     {
         for (int i = 0; i < 2; ++i)
@@ -314,9 +302,9 @@ bool QuimberAudioProcessor::regenerateHeadless()
         if (! keyMatches || ! loaded[(size_t) i])
             continue;
         const juce::String n (i);
-        const double start = quimber::strictDoubleOr (controls, "rangeStart" + n, 0.0);
-        const double end = quimber::strictDoubleOr (controls, "rangeEnd" + n, 1.0);
-        const double gain = quimber::strictDoubleOr (controls, "sourceGain" + n, 1.0);
+        const double start = quimber::strictDoubleOr (controls, doc::rangeStartPrefix + n, 0.0);
+        const double end = quimber::strictDoubleOr (controls, doc::rangeEndPrefix + n, 1.0);
+        const double gain = quimber::strictDoubleOr (controls, doc::sourceGainPrefix + n, 1.0);
         if (std::isfinite (start) && std::isfinite (end) && 0.0 <= start && start < end && end <= 1.0)
         {
             selections[(size_t) i].rangeStart = start;
@@ -326,40 +314,40 @@ bool QuimberAudioProcessor::regenerateHeadless()
             selections[(size_t) i].gain = gain;
     }
 
-    engine.restoreDetectionState (keyMatches ? controls : juce::ValueTree ("Controls"), (float) sensitivity);
+    engine.restoreDetectionState (keyMatches ? controls : juce::ValueTree (doc::controls), (float) sensitivity);
 
     quimber::EventCurves phrase;
     phrase.readFrom (controls);
-    phrase.phraseBars = juce::jlimit (1, 4, quimber::strictTruncatedIntOr (controls, "phraseBars", 1));
+    phrase.phraseBars = juce::jlimit (1, 4, quimber::strictTruncatedIntOr (controls, doc::phraseBars, 1));
     for (int k = 0; k < 4; ++k)
     {
         const juce::String n (k);
-        phrase.curveMode[(size_t) k] = juce::jlimit (0, 3, quimber::strictTruncatedIntOr (controls, "curveMode" + n, 0));
-        const double amount = quimber::strictDoubleOr (controls, "curveAmount" + n, 0.0);
+        phrase.curveMode[(size_t) k] = juce::jlimit (0, 3, quimber::strictTruncatedIntOr (controls, doc::curveModePrefix + n, 0));
+        const double amount = quimber::strictDoubleOr (controls, doc::curveAmountPrefix + n, 0.0);
         phrase.curveAmount[(size_t) k] = (float) juce::jlimit (0.0, 1.0, std::isfinite (amount) ? amount : 0.0);
     }
     engine.eventCurves = phrase;
 
-    engine.setGrooveAndSpread ((float) quimber::strictDoubleOr (controls, "groove", 35.0),
-                               (float) quimber::strictDoubleOr (controls, "spread", 12.0));
-    engine.setTimingRange ((float) quimber::strictDoubleOr (controls, "timingMin", -0.8),
-                           (float) quimber::strictDoubleOr (controls, "timingMax", 0.8));
-    engine.setSilenceProbability ((float) (quimber::strictDoubleOr (controls, "silence", 0.0) / 100.0));
-    engine.setFills ((float) (quimber::strictDoubleOr (controls, "fills", 40.0) / 100.0));
-    engine.setVariety (quimber::strictTruncatedIntOr (controls, "varietyA", 3), quimber::strictTruncatedIntOr (controls, "varietyB", 3));
-    engine.setSwing ((float) quimber::strictDoubleOr (controls, "swing", 0.0));
+    engine.setGrooveAndSpread ((float) quimber::strictDoubleOr (controls, doc::groove, 35.0),
+                               (float) quimber::strictDoubleOr (controls, doc::spread, 12.0));
+    engine.setTimingRange ((float) quimber::strictDoubleOr (controls, doc::timingMin, -0.8),
+                           (float) quimber::strictDoubleOr (controls, doc::timingMax, 0.8));
+    engine.setSilenceProbability ((float) (quimber::strictDoubleOr (controls, doc::silence, 0.0) / 100.0));
+    engine.setFills ((float) (quimber::strictDoubleOr (controls, doc::fills, 40.0) / 100.0));
+    engine.setVariety (quimber::strictTruncatedIntOr (controls, doc::varietyA, 3), quimber::strictTruncatedIntOr (controls, doc::varietyB, 3));
+    engine.setSwing ((float) quimber::strictDoubleOr (controls, doc::swing, 0.0));
 
-    auto workflow = document.getChildWithName ("CreativeWorkflow");
+    auto workflow = document.getChildWithName (doc::workflow);
     if (! workflow.isValid())
     {
-        workflow = juce::ValueTree ("CreativeWorkflow");
+        workflow = juce::ValueTree (doc::workflow);
         document.appendChild (workflow, nullptr);
     }
 
     // The style: the host's "pattern" parameter wins over the stored one and drops the custom steps.
     const int patternCount = engine.getNumPatterns();
-    int preset = juce::jlimit (0, patternCount - 1, quimber::strictTruncatedIntOr (controls, "preset", 0));
-    bool custom = quimber::strictBoolOr (workflow, "custom", false);
+    int preset = juce::jlimit (0, patternCount - 1, quimber::strictTruncatedIntOr (controls, doc::preset, 0));
+    bool custom = quimber::strictBoolOr (workflow, doc::custom, false);
     const int hostPattern = patternParameter->get();
     if (hostPattern >= 0 && hostPattern < patternCount && hostPattern != preset)
     {
@@ -367,7 +355,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
         custom = false;
     }
     engine.setPatternIndex (preset);
-    const auto storedSteps = workflow["pattern"].toString();
+    const auto storedSteps = workflow[doc::pattern].toString();
     const juce::String steps = custom && isRoleString (storedSteps) ? storedSteps
                                                                     : juce::String (engine.getPattern (preset).roles);
     engine.setCustomPattern (custom ? steps.toStdString() : std::string());
@@ -382,9 +370,9 @@ bool QuimberAudioProcessor::regenerateHeadless()
     tempo = juce::jlimit (40.0, 300.0, std::isfinite (tempo) ? tempo : 120.0);
 
     int64_t storedSeed = 0;
-    quimber::parseDecimalInt64 (workflow.getProperty ("seed", "0").toString(), storedSeed);
+    quimber::parseDecimalInt64 (workflow.getProperty (doc::seed, "0").toString(), storedSeed);
     auto seed = (uint32_t) (uint64_t) storedSeed;
-    if (seed == 0 || (request && ! quimber::strictBoolOr (workflow, "seedLock", false)))
+    if (seed == 0 || (request && ! quimber::strictBoolOr (workflow, doc::seedLock, false)))
     {
         do
             seed = (uint32_t) seedRandom.nextInt();
@@ -401,13 +389,13 @@ bool QuimberAudioProcessor::regenerateHeadless()
         return false;
 
     // The new take goes back into the document, so the window shows it when it opens.
-    controls.setProperty ("bpm", tempo, nullptr);
-    controls.setProperty ("preset", preset, nullptr);
-    controls.setProperty ("custom", custom, nullptr);
-    controls.setProperty ("steps", steps, nullptr);
-    workflow.setProperty ("seed", juce::String ((juce::uint64) seed), nullptr);
-    workflow.setProperty ("pattern", steps, nullptr);
-    workflow.setProperty ("custom", custom, nullptr);
+    controls.setProperty (doc::bpm, tempo, nullptr);
+    controls.setProperty (doc::preset, preset, nullptr);
+    controls.setProperty (doc::custom, custom, nullptr);
+    controls.setProperty (doc::steps, steps, nullptr);
+    workflow.setProperty (doc::seed, juce::String ((juce::uint64) seed), nullptr);
+    workflow.setProperty (doc::pattern, steps, nullptr);
+    workflow.setProperty (doc::custom, custom, nullptr);
 
     auto take = std::make_shared<quimber::RenderedTake>();
     take->arrangement = engine.getArrangement();
@@ -429,15 +417,15 @@ bool QuimberAudioProcessor::regenerateHeadless()
     for (int i = workflow.getNumChildren(); --i >= 0;)
     {
         int slot = -2;
-        quimber::readStrictInt (workflow.getChild (i), "slot", -2, slot);
+        quimber::readStrictInt (workflow.getChild (i), doc::slot, -2, slot);
         if (slot == -1)
             workflow.removeChild (i, nullptr);
     }
     auto takeTree = quimber::RenderedTake::toValueTree (*take);
-    takeTree.setProperty ("slot", -1, nullptr);
+    takeTree.setProperty (doc::slot, -1, nullptr);
     workflow.addChild (takeTree, 0, nullptr);
-    document.setProperty ("currentBPM", tempo, nullptr);
-    document.setProperty ("renderWav", quimber::encodeMemoryBlock (wav), nullptr);
+    document.setProperty (doc::currentBpm, tempo, nullptr);
+    document.setProperty (doc::renderWav, quimber::encodeMemoryBlock (wav), nullptr);
 
     const auto updated = document.toXmlString();
 
@@ -445,7 +433,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
     if (take->arrangement.isValid())
         arrangement = std::shared_ptr<const quimber::Arrangement> (take, &take->arrangement);
     const auto asset = quimber::MidiPerformance::buildAsset (wav, arrangement, mainPlayer.preparedRate.load());
-    const auto selected = parseSelectedEvents (document["selectedEvents"].toString());
+    const auto selected = doc::parseSelectedEvents (document[doc::selectedEvents].toString());
 
     const juce::ScopedLock sl (stateLock);
     if (stateGeneration.load() != startGeneration || editorAttached.load())

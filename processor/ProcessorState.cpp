@@ -7,6 +7,7 @@
 #include "engine/records/CheckedXml.h"
 #include "engine/records/StoredBlocks.h"
 #include "engine/records/StrictProperties.h"
+#include "engine/records/UiDocumentNames.h"
 
 #include <cstring>
 #include <cmath>
@@ -14,7 +15,8 @@
 namespace
 {
 const juce::Identifier stateType ("QuimberState");
-const juce::Identifier fullStateType ("QuimberFullState");
+namespace doc = quimber::uidoc;
+const juce::Identifier fullStateType (doc::root);
 
 // Whole chunk text: both stored blocks at their caps as base-64, plus the attributes.
 constexpr std::size_t maxChunkTextBytes = 640u * 1024u * 1024u;
@@ -135,18 +137,18 @@ juce::MemoryBlock QuimberAudioProcessor::fitUiStateForSave (const juce::MemoryBl
         juce::Logger::writeToLog ("Ostrel: UI state too large to store, dropped " + what);
     };
 
-    if (size() > limit && tree.hasProperty ("renderWav"))
+    if (size() > limit && tree.hasProperty (doc::renderWav))
     {
-        tree.removeProperty ("renderWav", nullptr);
+        tree.removeProperty (doc::renderWav, nullptr);
         shed ("the copy of the last render");
     }
-    auto workflow = tree.getChildWithName ("CreativeWorkflow");
+    auto workflow = tree.getChildWithName (doc::workflow);
     for (int slot : { 3, 2, 1, 0, -1 })
     {
         if (size() <= limit || ! workflow.isValid())
             break;
         for (int i = workflow.getNumChildren(); --i >= 0;)
-            if (workflow.getChild (i).hasProperty ("slot") && (int) workflow.getChild (i)["slot"] == slot)
+            if (workflow.getChild (i).hasProperty (doc::slot) && (int) workflow.getChild (i)[doc::slot] == slot)
             {
                 workflow.removeChild (i, nullptr);
                 shed (slot < 0 ? juce::String ("the current take") : "variation V" + juce::String (slot + 1));
@@ -163,9 +165,13 @@ juce::MemoryBlock QuimberAudioProcessor::fitUiStateForSave (const juce::MemoryBl
 
 juce::MemoryBlock QuimberAudioProcessor::recoverLegacyRender (const juce::XmlElement& document) const
 {
+    return readOwnRenderFile (document.getStringAttribute (doc::lastRemixPath));
+}
+
+juce::MemoryBlock QuimberAudioProcessor::readOwnRenderFile (const juce::String& path)
+{
     // Only a render file this plug-in wrote, directly inside its own temporary folder: the path
     // comes from a project file and must not make us read anything else.
-    const auto path = document.getStringAttribute ("lastRemixPath");
     if (! juce::File::isAbsolutePath (path))
         return {};
     const juce::File file (path);
@@ -264,8 +270,8 @@ try
     if (! documentTree.isValid())
     {
         juce::XmlElement fresh (fullStateType.toString());
-        fresh.setAttribute ("hostSyncEnabled", mainPlayer.hostSync.load() ? "1" : "0");
-        fresh.setAttribute ("midiTriggerEnabled", mainPlayer.midiEnabled.load() ? "1" : "0");
+        fresh.setAttribute (doc::hostSyncEnabled, mainPlayer.hostSync.load() ? "1" : "0");
+        fresh.setAttribute (doc::midiTriggerEnabled, mainPlayer.midiEnabled.load() ? "1" : "0");
         documentText = fresh.toString();
         documentTree = juce::ValueTree::fromXml (fresh);
     }
@@ -273,9 +279,9 @@ try
     {
         // ...and so may the transport flags.
         if (! state.hasProperty ("hostSync"))
-            mainPlayer.hostSync = quimber::strictBoolOr (documentTree, "hostSyncEnabled", true);
+            mainPlayer.hostSync = quimber::strictBoolOr (documentTree, doc::hostSyncEnabled, true);
         if (! state.hasProperty ("midiEnabled"))
-            mainPlayer.midiEnabled = quimber::strictBoolOr (documentTree, "midiTriggerEnabled", false);
+            mainPlayer.midiEnabled = quimber::strictBoolOr (documentTree, doc::midiTriggerEnabled, false);
     }
 
     renderWav.reset();

@@ -157,6 +157,11 @@ public:
     // the last render, then V4..V1, then the current take), each logged, so that restore accepts it.
     static juce::MemoryBlock fitUiStateForSave (const juce::MemoryBlock& document, std::size_t limit = maxUiStateBytes);
 
+    // The bytes of a render file named by a stored document ("lastRemixPath"): only a
+    // "quimber_render_" file directly inside temporaryFolder, not a link, non-empty and smaller than
+    // maxLegacyRenderFileBytes; empty otherwise.
+    static juce::MemoryBlock readOwnRenderFile (const juce::String& path);
+
 private:
     friend struct ProcessorTestAccess; // tests only (tests/unit/common/ProcessorTestAccess.h)
 

@@ -227,6 +227,21 @@ private:
     void applyTempo (double newBpm);
     void finishBpmDialog (int result, const juce::String& text);
 
+    // UI state document and take recall (FullMainComponentState.cpp, FullMainComponentRecall.cpp).
+    struct ControlKnob
+    {
+        const char* name; // its attribute in the "Controls" tree
+        juce::Slider FullMainComponent::* slider;
+    };
+    static const std::array<ControlKnob, 10>& controlKnobs(); // in the tree's order
+    juce::Slider& knobFor (const char* name);
+    void setKnobFromControls (const juce::ValueTree& controls, const char* name);
+    juce::ValueTree createLiveEngineTree() const;
+    void resetForRestore();
+    int applyTempoAndStyle (const juce::ValueTree& controls); // returns the style index
+    void pushKnobsIntoEngine();
+    void restoreRenderedAudio (const juce::ValueTree& root);
+
     // Processor steps shared by several handlers (FullMainComponentProcessor.cpp).
     QuimberAudioProcessor* quimberProcessor() const;
     void stopSourceAudition();

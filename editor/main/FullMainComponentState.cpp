@@ -1,32 +1,388 @@
 // The UI state document ("QuimberFullState") and the settings files.
 #include "editor/main/FullMainComponent.h"
 
+#include "editor/main/SettingsFiles.h"
+#include "editor/main/TransportTexts.h"
+#include "editor/main/UiStateRules.h"
+#include "engine/records/StoredBlocks.h"
+#include "engine/records/CheckedXml.h"
+#include "engine/records/StrictProperties.h"
+#include "engine/records/UiDocumentNames.h"
+#include "engine/records/UiDocumentValues.h"
+#include "processor/QuimberAudioProcessor.h"
+#include "release/MakerDataFolder.h"
+
+#include <cstring>
+
+namespace doc = quimber::uidoc;
+
+namespace
+{
+// The product's sub-folder of the maker's data folder.
+constexpr const char* productFolder = "Ostrel";
+} // namespace
+
+//==============================================================================
 void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
 {
-    destination.reset(); // Missing: the UI document (state work).
+    destination.reset();
+    if (! viewsExist() || engine == nullptr)
+        return;
+
+    juce::ValueTree root (doc::root);
+    root.setProperty (doc::schemaVersion, doc::currentSchemaVersion, nullptr);
+    root.setProperty (doc::uiScale, (double) uiScale, nullptr);
+    root.setProperty (doc::midiKey, midiKey, nullptr);
+    for (int i = 0; i < 2; ++i)
+        root.setProperty (doc::sourceSnapPrefix + juce::String (i), waveformViews[(size_t) i]->getSnapMode(), nullptr);
+    root.setProperty (doc::selectedEvents, doc::formatSelectedEvents (waveformViews[2]->getSelectedEventIds()), nullptr);
+
+    root.appendChild (createControlsTree(), nullptr);
+    root.appendChild (workflowPanel.createState(), nullptr);
+    root.appendChild (createLiveEngineTree(), nullptr);
+
+    root.setProperty (doc::currentBpm, (double) bpm, nullptr);
+    root.setProperty (doc::sample1Normalized, normalized[0], nullptr);
+    root.setProperty (doc::sample2Normalized, normalized[1], nullptr);
+    root.setProperty (doc::hostSyncEnabled, hostSyncEnabled, nullptr);
+    root.setProperty (doc::midiTriggerEnabled, midiTriggerEnabled, nullptr);
+    root.setProperty (doc::autoRegenerateOnChange, autoRegenerateOnChange, nullptr);
+    root.setProperty (doc::sampleAPath, sourceFiles[0].getFullPathName(), nullptr);
+    root.setProperty (doc::sampleBPath, sourceFiles[1].getFullPathName(), nullptr);
+    root.setProperty (doc::sourceKey, doc::sourceKeyEntry (sourceFiles[0]) + doc::sourceKeyEntry (sourceFiles[1]), nullptr);
+    root.setProperty (doc::lastRemixPath, lastRenderFile.getFullPathName(), nullptr);
+    root.setProperty (doc::renderWav, quimber::encodeMemoryBlock (renderedWav), nullptr);
+
+    // Written straight into the caller's block: the same bytes as the element's text, without
+    // the copies a string in between would make of every stored take.
+    if (auto xml = root.createXml())
+    {
+        juce::MemoryOutputStream out (destination, false);
+        xml->writeTo (out, {});
+    }
 }
 
-void FullMainComponent::loadFullState (const void*, int)
+juce::ValueTree FullMainComponent::createLiveEngineTree() const
 {
-    // Missing: applying a UI document (state work).
+    // Carries the engine's slice lists (with the user's edits) and the source rates across a reload.
+    quimber::RenderedTake take;
+    take.controls = createControlsTree();
+    take.pattern = workflowPanel.pattern.toStdString();
+    for (int i = 0; i < 2; ++i)
+    {
+        take.slices[(size_t) i] = engine->getSlices (i);
+        const double rate = engine->getSources().getSampleRate (i);
+        (i == 0 ? take.rateA : take.rateB) = rate > 0.0 ? rate : 44100.0;
+    }
+
+    juce::ValueTree liveEngine (doc::liveEngine);
+    liveEngine.appendChild (quimber::RenderedTake::toValueTree (take), nullptr);
+    return liveEngine;
 }
 
 juce::ValueTree FullMainComponent::createControlsTree() const
 {
-    return juce::ValueTree ("Controls"); // Missing: the controls' properties (state work).
+    juce::ValueTree controls (doc::controls);
+    controls.setProperty (doc::bpm, (double) bpm, nullptr);
+    controls.setProperty (doc::phraseBars, eventCurves.phraseBars, nullptr);
+    for (int k = 0; k < 4; ++k)
+        controls.setProperty (doc::curveModePrefix + juce::String (k), eventCurves.curveMode[(size_t) k], nullptr);
+    for (int k = 0; k < 4; ++k)
+        controls.setProperty (doc::curveAmountPrefix + juce::String (k), (double) eventCurves.curveAmount[(size_t) k], nullptr);
+    controls.setProperty (doc::preset, styleBox.getSelectedId() - 1, nullptr);
+    controls.setProperty (doc::custom, workflowPanel.customPattern, nullptr);
+    controls.setProperty (doc::steps, workflowPanel.pattern, nullptr);
+
+    for (const auto& knob : controlKnobs())
+        controls.setProperty (knob.name, (this->*knob.slider).getValue(), nullptr);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const juce::String n (i);
+        const auto& selection = sourceSelections[(size_t) i];
+        controls.setProperty (doc::rangeStartPrefix + n, selection.rangeStart, nullptr);
+        controls.setProperty (doc::rangeEndPrefix + n, selection.rangeEnd, nullptr);
+        controls.setProperty (doc::sourceGainPrefix + n, (double) selection.gain, nullptr);
+    }
+
+    controls.appendChild (quimber::createEventCurvesTree (eventCurves), nullptr);
+    if (engine != nullptr)
+        controls.appendChild (engine->createDetectionState(), nullptr);
+    return controls;
 }
 
-void FullMainComponent::applyControlsTree (const juce::ValueTree&)
+const std::array<FullMainComponent::ControlKnob, 10>& FullMainComponent::controlKnobs()
 {
-    // Missing: applying a "Controls" tree (state work).
+    static const std::array<ControlKnob, 10> knobs { {
+        { doc::groove, &FullMainComponent::sliceShapeSlider }, { doc::spread, &FullMainComponent::spreadSlider },
+        { doc::fills, &FullMainComponent::fillsSlider }, { doc::swing, &FullMainComponent::swingSlider },
+        { doc::timingMin, &FullMainComponent::timingMinSlider }, { doc::timingMax, &FullMainComponent::timingMaxSlider },
+        { doc::silence, &FullMainComponent::silenceSlider }, { doc::sensitivity, &FullMainComponent::sensitivitySlider },
+        { doc::varietyA, &FullMainComponent::varietyASlider }, { doc::varietyB, &FullMainComponent::varietyBSlider },
+    } };
+    return knobs;
 }
 
+juce::Slider& FullMainComponent::knobFor (const char* name)
+{
+    for (const auto& knob : controlKnobs())
+        if (std::strcmp (knob.name, name) == 0)
+            return this->*knob.slider;
+    jassertfalse;
+    return sliceShapeSlider;
+}
+
+void FullMainComponent::setKnobFromControls (const juce::ValueTree& controls, const char* name)
+{
+    auto& slider = knobFor (name);
+    // A missing Swing means none; any other missing or unreadable value leaves its knob alone.
+    auto value = quimber::uistate::readFinite (controls, name);
+    if (! value.has_value() && &slider == &swingSlider && ! controls.hasProperty (name))
+        value = 0.0;
+    if (! value.has_value())
+        return;
+    slider.setValue (*value, juce::dontSendNotification);
+    rememberKnobValue (slider);
+}
+
+//==============================================================================
+void FullMainComponent::loadFullState (const void* data, int size)
+{
+    if (data == nullptr || size <= 0 || ! viewsExist() || engine == nullptr)
+        return;
+    auto xml = quimber::parseXmlChecked (static_cast<const char*> (data), (std::size_t) size);
+    if (xml == nullptr || ! xml->hasTagName (doc::root))
+        return;
+    const auto root = juce::ValueTree::fromXml (*xml);
+    xml.reset();
+    if (! root.isValid())
+        return;
+
+    midiKey = quimber::uistate::readMidiKey (root);
+    uiScale = quimber::uistate::readUiScale (root);
+    juce::Component::SafePointer<FullMainComponent> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis, size = quimber::uistate::editorSizeFor (uiScale)]
+    {
+        if (auto* self = safeThis.getComponent())
+            if (auto* editor = self->findParentComponentOfClass<juce::AudioProcessorEditor>())
+                editor->setSize (size.width, size.height);
+    });
+
+    for (int i = 0; i < 2; ++i)
+        waveformViews[(size_t) i]->setSnapMode (quimber::uistate::readSnapMode (root, i));
+
+    restoringState = true;
+    loadingFullState = true;
+
+    resetForRestore();
+
+    hostSyncEnabled = quimber::strictBoolOr (root, doc::hostSyncEnabled, true);
+    midiTriggerEnabled = quimber::strictBoolOr (root, doc::midiTriggerEnabled, false);
+    autoRegenerateOnChange = quimber::strictBoolOr (root, doc::autoRegenerateOnChange, false);
+    hostSyncToggle.setToggleState (hostSyncEnabled, juce::dontSendNotification);
+    midiTriggerToggle.setToggleState (midiTriggerEnabled, juce::dontSendNotification);
+    autoRemixToggle.setToggleState (autoRegenerateOnChange, juce::dontSendNotification);
+
+    // Sources: each stays when its file still loads; a stored path that no longer does refuses recall.
+    bool match = true;
+    juce::String computedKey;
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto text = root[i == 0 ? doc::sampleAPath : doc::sampleBPath].toString();
+        const auto file = juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+        computedKey += doc::sourceKeyEntry (file);
+
+        const bool stays = file.existsAsFile()
+                           && ((sourceFiles[(size_t) i] == file && isSourceLoaded (i)) || loadSourceFile (file, i));
+        if (stays)
+            continue;
+        if (text.isNotEmpty())
+            match = false;
+        engine->clearSource (i);
+        sourceFiles[(size_t) i] = juce::File();
+        waveformViews[(size_t) i]->setBuffer (nullptr, 44100.0);
+        waveformViews[(size_t) i]->clearSliceMarkers();
+    }
+    workflowPanel.sourcesChanged ((std::int64_t) engine->getSourceGeneration());
+
+    const auto controls = quimber::uistate::controlsOf (root);
+    const int style = applyTempoAndStyle (controls);
+    if (style < engine->getNumPatterns())
+        workflowPanel.setPattern (juce::String (engine->getPattern (style).roles), false);
+
+    // The knobs, then the engine as they now stand.
+    for (const auto* name : { doc::swing, doc::groove, doc::spread, doc::fills, doc::timingMin, doc::timingMax,
+                              doc::silence, doc::sensitivity, doc::varietyA, doc::varietyB })
+        setKnobFromControls (controls, name);
+    pushKnobsIntoEngine();
+
+    const auto storedKey = root.getProperty (doc::sourceKey, computedKey).toString();
+    const bool recall = match && storedKey == computedKey;
+
+    applyControlsTree (recall ? controls : juce::ValueTree());
+    if (! recall)
+    {
+        // Detection went back to 50 %: the knob says so too.
+        sensitivitySlider.setValue (50.0, juce::dontSendNotification);
+        rememberKnobValue (sensitivitySlider);
+    }
+
+    if (recall)
+    {
+        workflowPanel.restoreState (root.getChildWithName (doc::workflow));
+        if (auto stored = quimber::RenderedTake::fromValueTree (root.getChildWithName (doc::liveEngine).getChild (0), true))
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                if (! isSourceLoaded (i))
+                    continue;
+                engine->resampleSource (i, i == 0 ? stored->rateA : stored->rateB);
+                sourceSampleRates[(size_t) i] = engine->getSources().getSampleRate (i);
+            }
+            engine->restoreSlicesFromTake (stored->slices);
+            for (int i = 0; i < 2; ++i)
+                refreshSource (i, sourceSampleRates[(size_t) i]);
+        }
+    }
+
+    restoreRenderedAudio (root);
+    updateDragState();
+    waveformViews[2]->setSelectedEvents (doc::parseSelectedEvents (root[doc::selectedEvents].toString()));
+
+    restoringState = false;
+    loadingFullState = false;
+
+    const auto current = workflowPanel.currentTake();
+    lastRenderedControlsXml = current != nullptr ? current->controls.toXmlString() : createControlsTree().toXmlString();
+
+    updateTempoTooltip();
+    resized();
+
+    for (int i = 0; i < 2; ++i)
+        normalized[(size_t) i] = recall && sourceSelections[(size_t) i].gain != 1.0f;
+    updateSourceControls();
+    if (! recall)
+        statusLabel.setText (quimber::uistate::recallRefusedStatus, juce::dontSendNotification);
+}
+
+void FullMainComponent::resetForRestore()
+{
+    workflowPanel.history.clear();
+    workflowPanel.historyCurves.clear();
+    workflowPanel.slots = {};
+    workflowPanel.historyIndex = -1;
+    workflowPanel.refresh();
+    autoRegenerateAtMs = 0.0;
+    followCurrentTake();
+
+    renderedWav.reset();
+    ++renderRevision;
+    lastRenderFile = juce::File();
+    transportPlaying = false;
+    playButton.setButtonText (transport::playStopText (false));
+    hasRenderedTake = false;
+
+    for (auto* handle : { &audioDragHandle, &midiDragHandle })
+    {
+        handle->file = juce::File();
+        handle->setEnabled (false);
+    }
+    waveformViews[2]->setBuffer (nullptr, 44100.0);
+    waveformViews[2]->setDragFile (juce::File());
+    takeInfoLabel.setText ({}, juce::dontSendNotification);
+}
+
+int FullMainComponent::applyTempoAndStyle (const juce::ValueTree& controls)
+{
+    bpm = quimber::uistate::readBpm (controls);
+    tempoEditor.setText (transport::tempoText (bpm), juce::dontSendNotification);
+
+    const int style = quimber::uistate::readPreset (controls, patternManager->getNumPatterns());
+    styleBox.setSelectedId (style + 1, juce::dontSendNotification);
+    if (auto* q = quimberProcessor())
+        if (style != juce::roundToInt (q->getParameterValue ("pattern")))
+            q->setParameterFromEditor ("pattern", (float) style);
+    return style;
+}
+
+void FullMainComponent::pushKnobsIntoEngine()
+{
+    engine->setPatternIndex (styleBox.getSelectedId() - 1);
+    engine->setGrooveAndSpread ((float) sliceShapeSlider.getValue(), (float) spreadSlider.getValue());
+    engine->setTimingRange ((float) timingMinSlider.getValue(), (float) timingMaxSlider.getValue());
+    engine->setSilenceProbability ((float) (silenceSlider.getValue() / 100.0));
+    engine->setFills ((float) (fillsSlider.getValue() / 100.0));
+    engine->setVariety ((int) varietyASlider.getValue(), (int) varietyBSlider.getValue());
+    engine->setSwing ((float) swingSlider.getValue());
+}
+
+void FullMainComponent::restoreRenderedAudio (const juce::ValueTree& root)
+{
+    // The processor already plays this render: the delivery only shows it.
+    if (const auto take = workflowPanel.currentTake())
+    {
+        deliverRenderedAudio (take->wav, take->rate);
+        return;
+    }
+
+    juce::MemoryBlock wav;
+    if (! decodeMemoryBlock (root[doc::renderWav].toString(), wav, QuimberAudioProcessor::maxRenderWavBytes))
+        wav.reset();
+    if (wav.isEmpty())
+        wav = QuimberAudioProcessor::readOwnRenderFile (root[doc::lastRemixPath].toString());
+    if (! wav.isEmpty())
+        deliverRenderedAudio (wav, 44100.0);
+}
+
+//==============================================================================
+void FullMainComponent::applyControlsTree (const juce::ValueTree& controls)
+{
+    eventCurves.readFrom (controls);
+    quimber::uistate::readPhrasePresets (controls, eventCurves);
+    curveEditor.updateControls();
+
+    if (engine != nullptr)
+        engine->restoreDetectionState (controls, quimber::uistate::readSensitivity (controls));
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto index = (size_t) i;
+        sourceSelections[index] = isSourceLoaded (i) ? quimber::uistate::readSelection (controls, i) : SourceSelection {};
+        const auto& selection = sourceSelections[index];
+        if (viewsExist())
+        {
+            auto& view = *waveformViews[index];
+            view.setRange (selection.rangeStart, selection.rangeEnd);
+            view.setVerticalZoom (selection.gain);
+            view.repaint();
+        }
+        normalized[index] = selection.gain != 1.0f;
+    }
+    updateSourceControls();
+}
+
+//==============================================================================
 juce::File FullMainComponent::lastSampleFolderFile() const
 {
-    return {}; // Missing: where the last source folder is kept (state work).
+    return quimber::settingsfiles::rememberedFolderFile (settingsOptions.getDefaultFile(),
+                                                         getMakerDataFolder (productFolder, {}));
 }
 
-juce::File FullMainComponent::initialBrowseFolder (int) const
+juce::File FullMainComponent::initialBrowseFolder (int source) const
 {
-    return {}; // Missing: the chooser's start folder (state work).
+    namespace files = quimber::settingsfiles;
+    juce::String folderText;
+    // No remembered-folder file (no usable data folder): no settings file is read at all.
+    if (const auto remembered = lastSampleFolderFile(); remembered != juce::File())
+    {
+        if (remembered.existsAsFile())
+            folderText = files::readRememberedFolder (remembered);
+        else
+            folderText = files::readPropertiesValue (settingsOptions.getDefaultFile(),
+                                                     source == 1 ? files::legacyKeyB : files::legacyKeyA);
+    }
+
+    return files::chooseStartFolder (folderText, juce::File::getSpecialLocation (juce::File::userMusicDirectory),
+                                     juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                     juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 }

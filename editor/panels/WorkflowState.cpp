@@ -2,6 +2,7 @@
 
 #include "engine/records/StoredValues.h"
 #include "engine/records/StrictProperties.h"
+#include "engine/records/UiDocumentNames.h"
 
 namespace quimber
 {
@@ -9,8 +10,8 @@ namespace
 {
 struct WorkflowIds
 {
-    const juce::Identifier element { "CreativeWorkflow" }, seed { "seed" }, seedLock { "seedLock" }, details { "details" },
-        pattern { "pattern" }, custom { "custom" }, slot { "slot" };
+    const juce::Identifier element { uidoc::workflow }, seed { uidoc::seed }, seedLock { uidoc::seedLock },
+        details { uidoc::details }, pattern { uidoc::pattern }, custom { uidoc::custom }, slot { uidoc::slot };
 };
 
 const WorkflowIds& ids()

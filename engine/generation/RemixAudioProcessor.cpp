@@ -3,6 +3,7 @@
 #include "engine/audio/SampleRateConverter.h"
 #include "engine/records/StoredValues.h"
 #include "engine/records/StrictProperties.h"
+#include "engine/records/UiDocumentNames.h"
 #include "engine/analysis/TransientDetector.h"
 
 #include <algorithm>
@@ -599,8 +600,8 @@ void RemixAudioProcessor::restoreDetectionState (const juce::ValueTree& controls
         double start = 0.0, end = 1.0;
         const auto suffix = juce::String (index);
 
-        if (! quimber::readStrictDouble (controls, "rangeStart" + suffix, 0.0, start)
-            || ! quimber::readStrictDouble (controls, "rangeEnd" + suffix, 1.0, end)
+        if (! quimber::readStrictDouble (controls, quimber::uidoc::rangeStartPrefix + suffix, 0.0, start)
+            || ! quimber::readStrictDouble (controls, quimber::uidoc::rangeEndPrefix + suffix, 1.0, end)
             || ! (start >= 0.0 && start < end && end <= 1.0))
         {
             start = 0.0;

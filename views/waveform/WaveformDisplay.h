@@ -84,6 +84,7 @@ public:
 
     void enableSourceControls();
     void setSnapMode (int id);
+    int getSnapMode() const { return currentSnapMode(); } // the selected snap item id
 
     std::int64_t getTotalSamples() const;
     double getDurationSeconds() const;

@@ -1,0 +1,71 @@
+#include "editor/main/SettingsFiles.h"
+
+#include "engine/records/CheckedXml.h"
+
+namespace quimber::settingsfiles
+{
+namespace
+{
+// The file's bytes, or nothing when it is missing, unreadable or too large.
+bool readSmallFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+    juce::FileInputStream in (file);
+    if (in.failedToOpen())
+        return false;
+    // One byte more than allowed tells a file that is too large, even one that grew meanwhile.
+    const auto read = in.readIntoMemoryBlock (bytes, (ssize_t) maxSettingsFileBytes + 1);
+    return (juce::int64) read <= maxSettingsFileBytes;
+}
+} // namespace
+
+juce::File rememberedFolderFile (const juce::File& propertiesFile, const juce::File& makerFolder)
+{
+    if (makerFolder == juce::File())
+        return {};
+
+    if (propertiesFile != juce::File())
+    {
+        const auto sibling = propertiesFile.getSiblingFile (rememberedFolderFileName);
+        if (sibling.existsAsFile())
+            return sibling;
+    }
+    return makerFolder.getChildFile (rememberedFolderFileName);
+}
+
+juce::String readRememberedFolder (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! readSmallFile (file, bytes) || ! isStrictUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize())
+        .trimCharactersAtEnd ("\r\n");
+}
+
+juce::String readPropertiesValue (const juce::File& propertiesFile, const juce::String& key)
+{
+    juce::MemoryBlock bytes;
+    if (! readSmallFile (propertiesFile, bytes))
+        return {};
+    const auto xml = parseXmlChecked (bytes);
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        return {};
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name").equalsIgnoreCase (key))
+            return value->getStringAttribute ("val");
+    return {};
+}
+
+juce::File chooseStartFolder (const juce::String& folderText, const juce::File& music, const juce::File& documents,
+                              const juce::File& home)
+{
+    if (juce::File::isAbsolutePath (folderText))
+        if (const juce::File folder (folderText); folder.isDirectory())
+            return folder;
+    for (const auto& candidate : { music, documents })
+        if (candidate != juce::File() && candidate.isDirectory())
+            return candidate;
+    return home;
+}
+} // namespace quimber::settingsfiles

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <set>
+
+// Values of the UI state document that the window writes and the processor reads back, each in
+// the one text form both sides share.
+namespace quimber::uidoc
+{
+// One source's part of "sourceKey": full path + "|" + size in bytes + "|" + last modification in
+// milliseconds since the epoch + ";". No file gives "|0|0;"; a file that is gone gives its path
+// with size 0 and time 0.
+juce::String sourceKeyEntry (const juce::File& file);
+
+// "selectedEvents": the ids ascending, each in signed decimal followed by one space.
+juce::String formatSelectedEvents (const std::set<std::int64_t>& ids);
+
+// Tokens split at white space, each a 64-bit decimal id; a token without digits reads as id 0,
+// one whose digits do not fit in 64 bits is dropped.
+std::set<std::int64_t> parseSelectedEvents (const juce::String& text);
+} // namespace quimber::uidoc
