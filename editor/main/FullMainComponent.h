@@ -228,6 +228,8 @@ private:
     void finishBpmDialog (int result, const juce::String& text);
 
     // UI state document and take recall (FullMainComponentState.cpp, FullMainComponentRecall.cpp).
+    friend struct MainWindowStateTestAccess;
+    friend struct UiStateBenchAccess;
     struct ControlKnob
     {
         const char* name; // its attribute in the "Controls" tree

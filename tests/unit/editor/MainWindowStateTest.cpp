@@ -1,0 +1,421 @@
+#include "editor/QuimberAudioProcessorEditor.h"
+#include "editor/main/UiStateRules.h"
+#include "engine/records/CheckedXml.h"
+#include "engine/records/StoredBlocks.h"
+#include "engine/records/UiDocumentValues.h"
+#include "tests/unit/common/MessagePump.h"
+#include "tests/unit/common/ProcessorTestAccess.h"
+#include "tests/unit/editor/MainWindowStateTestAccess.h"
+
+using namespace statetest;
+
+namespace
+{
+// An instance whose window loaded both sources, with every part of the document set away from
+// its default: knobs, style, tempo, phrase presets, ranges, a gain, snap, scale, MIDI key, flags,
+// a slice edit, a full history, all four variations and a selection in the take view.
+void setUpEverything (Instance& in, const Sources& sources)
+{
+    auto& w = in.window;
+    auto& a = in.access;
+    ASSERT_TRUE (w.loadSourceFile (sources.a, 0));
+    ASSERT_TRUE (w.loadSourceFile (sources.b, 1));
+
+    a.selectStyle (58);
+    a.hostSyncEnabled() = false;
+    a.bpm() = 97.5f;
+    a.knob ("groove").setValue (41.0, juce::sendNotificationSync);
+    a.knob ("spread").setValue (17.0, juce::sendNotificationSync);
+    a.knob ("fills").setValue (23.0, juce::sendNotificationSync);
+    a.knob ("swing").setValue (42.0, juce::sendNotificationSync);
+    a.knob ("timingMin").setValue (-2.4, juce::sendNotificationSync);
+    a.knob ("timingMax").setValue (3.2, juce::sendNotificationSync);
+    a.knob ("silence").setValue (6.0, juce::sendNotificationSync);
+    a.knob ("varietyA").setValue (5.0, juce::sendNotificationSync);
+    a.knob ("varietyB").setValue (2.0, juce::sendNotificationSync);
+    a.eventCurves().phraseBars = 3;
+    a.eventCurves().curveMode[1] = 2;
+    a.eventCurves().curveAmount[1] = 0.65f;
+    a.changeRange (0, 0.125, 0.875);
+    a.normalize (1);
+    a.view (1).setSnapMode (4);
+    a.uiScale() = 1.25f;
+    a.midiKey() = 48;
+    a.autoRemix() = true;
+
+    const auto& slices = a.engine().getSlices (0);
+    ASSERT_GE (slices.size(), 2u);
+    w.sliceAdded ((slices[0].start + slices[1].start) / 2 + 7, 0);
+
+    for (int i = 0; i < 13; ++i)
+        a.clickCreate();
+    ASSERT_EQ ((int) a.panel().history.size(), 12) << a.status();
+
+    // V1-V4 from four different takes of the history, then back to the newest.
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        a.panel().stepHistory (-1);
+        a.panel().cardClicked (slot);
+        ASSERT_NE (a.panel().slots[(size_t) slot], nullptr);
+    }
+    a.panel().stepHistory (4);
+    a.panel().keepChoicesToggle.setToggleState (true, juce::dontSendNotification);
+
+    const auto take = a.panel().currentTake();
+    ASSERT_NE (take, nullptr);
+    std::set<std::int64_t> chosen;
+    for (const auto& e : take->arrangement.events)
+        if (chosen.size() < 3 && e.id > 0xffffffffLL)
+            chosen.insert (e.id);
+    a.view (2).setSelectedEvents (chosen);
+    ASSERT_EQ (a.view (2).getSelectedEventIds().size(), chosen.size());
+}
+
+// The document with the one value that names this instance's own render file taken out.
+juce::String withoutRenderFile (const juce::MemoryBlock& document, const juce::File& renderFile)
+{
+    return textOf (document).replace (" lastRemixPath=\"" + renderFile.getFullPathName() + "\"", "");
+}
+
+// A new instance restored from another's host chunk, its window opened on it.
+void restoreInto (Instance& target, const juce::MemoryBlock& chunk)
+{
+    target.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    target.window.timerCallback(); // takes the restored document
+}
+} // namespace
+
+TEST (MainWindowState, SaveRestoreSaveGivesTheSameBytes)
+{
+    SandboxHome home;
+    Sources sources;
+    Instance first;
+    setUpEverything (first, sources);
+    const auto saved = first.save();
+
+    // Two saves without a change in between are identical.
+    EXPECT_EQ (first.save(), saved);
+
+    Instance second;
+    restoreInto (second, first.chunk());
+    const auto again = second.save();
+    ASSERT_FALSE (again.isEmpty());
+
+    // Every instance writes its render to a file of its own; the rest of the document is the same,
+    // byte for byte.
+    EXPECT_NE (second.access.lastRenderFile(), first.access.lastRenderFile());
+    EXPECT_TRUE (second.access.lastRenderFile().existsAsFile());
+    EXPECT_EQ (withoutRenderFile (again, second.access.lastRenderFile()), withoutRenderFile (saved, first.access.lastRenderFile()));
+
+    // And once more from the restored instance.
+    Instance third;
+    restoreInto (third, second.chunk());
+    EXPECT_EQ (withoutRenderFile (third.save(), third.access.lastRenderFile()), withoutRenderFile (again, second.access.lastRenderFile()));
+}
+
+TEST (MainWindowState, AWindowOnARestoredInstanceShowsWhatTheFirstShowed)
+{
+    SandboxHome home;
+    Sources sources;
+    Instance first;
+    setUpEverything (first, sources);
+    Instance second;
+    restoreInto (second, first.chunk());
+
+    auto& a = first.access;
+    auto& b = second.access;
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (b.sourceFile (i), a.sourceFile (i));
+        EXPECT_EQ (b.view (i).getRange(), a.view (i).getRange()) << i;
+        EXPECT_EQ (b.view (i).getSliceMarkers(), a.view (i).getSliceMarkers()) << i;
+        EXPECT_EQ (b.view (i).getSnapMode(), a.view (i).getSnapMode()) << i;
+        EXPECT_EQ (b.selection (i).gain, a.selection (i).gain) << i;
+        EXPECT_EQ (b.normalized (i), a.normalized (i)) << i;
+        EXPECT_EQ (b.normalizeButton (i).getButtonText(), a.normalizeButton (i).getButtonText()) << i;
+    }
+    EXPECT_TRUE (b.normalized (1));
+    EXPECT_EQ (b.selection (0).rangeStart, 0.125);
+
+    for (const auto* name : { "groove", "spread", "fills", "swing", "timingMin", "timingMax", "silence", "sensitivity", "varietyA", "varietyB" })
+        EXPECT_EQ (b.knob (name).getValue(), a.knob (name).getValue()) << name;
+    EXPECT_EQ (b.styleBox().getSelectedId(), 59);
+    EXPECT_EQ (b.styleBox().getText(), "UK Garage");
+    EXPECT_EQ (b.tempoEditor().getText(), "97.5");
+    EXPECT_EQ (b.eventCurves().phraseBars, 3);
+    EXPECT_EQ (b.eventCurves().curveAmount[1], 0.65f);
+    EXPECT_EQ (b.uiScale(), 1.25f);
+    EXPECT_EQ (b.midiKey(), 48);
+    EXPECT_FALSE (b.toggle (0).getToggleState());
+    EXPECT_TRUE (b.toggle (2).getToggleState());
+
+    // Takes: the current one (the history keeps only it) and V1-V4, with the same audio and events.
+    const auto take = a.panel().currentTake();
+    const auto restored = b.panel().currentTake();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->takeId, take->takeId);
+    EXPECT_EQ (b.panel().history.size(), 1u);
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        ASSERT_NE (b.panel().slots[(size_t) slot], nullptr) << slot;
+        EXPECT_EQ (b.panel().slots[(size_t) slot]->takeId, a.panel().slots[(size_t) slot]->takeId) << slot;
+        EXPECT_EQ (b.panel().slots[(size_t) slot]->wav, a.panel().slots[(size_t) slot]->wav) << slot;
+    }
+    EXPECT_TRUE (b.panel().keepChoicesToggle.getToggleState());
+    EXPECT_EQ (b.panel().seed, a.panel().seed);
+    EXPECT_EQ (b.renderedWav(), take->wav);
+    EXPECT_TRUE (b.hasRenderedTake());
+    EXPECT_EQ (b.view (2).getTotalSamples(), take->arrangement.frames);
+    EXPECT_EQ (b.view (2).getEvents().size(), take->arrangement.events.size());
+    EXPECT_EQ (b.view (2).getSelectedEventIds(), a.view (2).getSelectedEventIds());
+    EXPECT_EQ (b.lastRenderedControlsXml(), restored->controls.toXmlString());
+    second.window.timerCallback();
+    EXPECT_NE (b.panel().detailsLabel.getText(), "Settings changed - generate to update the result")
+        << "the restored controls read as those of the restored take";
+
+    // The processor kept playing the restored render; the window did not install it again.
+    EXPECT_EQ (second.processor.getRenderWav(), take->wav);
+    EXPECT_FALSE (second.processor.isPreviewPlaying());
+}
+
+TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
+{
+    SandboxHome home;
+    Sources sources;
+    juce::MemoryBlock saved;
+    std::shared_ptr<quimber::RenderedTake> take;
+    {
+        Instance first;
+        setUpEverything (first, sources);
+        saved = first.save();
+        take = first.access.panel().currentTake();
+    }
+    const auto text = textOf (saved);
+    const auto keyA = quimber::uidoc::sourceKeyEntry (sources.a);
+    const auto storedKey = keyA + quimber::uidoc::sourceKeyEntry (sources.b);
+    ASSERT_TRUE (text.contains ("sourceKey=\"" + storedKey + "\""));
+    const auto savedTimeOfA = sources.a.getLastModificationTime();
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::String()> change; // the document to restore
+        bool recall;
+        bool sourceB;
+    };
+    const Case cases[] = {
+        { "unchanged", [&] { return text; }, true, true },
+        { "no source key at all counts as matching", [&] { return text.replace ("sourceKey=\"" + storedKey + "\"", ""); }, true, true },
+        { "Source A touched since the save", [&]
+          {
+              sources.a.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1));
+              return text;
+          }, false, true },
+        { "Source B gone", [&]
+          {
+              sources.b.moveFileTo (sources.b.withFileExtension ("moved"));
+              return text;
+          }, false, false },
+        { "no Source B stored and A as saved", [&]
+          {
+              return text.replace ("sampleBPath=\"" + sources.b.getFullPathName() + "\"", "sampleBPath=\"\"")
+                  .replace (storedKey, keyA + "|0|0;");
+          }, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Every case starts from the files as they were saved.
+        if (sources.b.withFileExtension ("moved").existsAsFile())
+            sources.b.withFileExtension ("moved").moveFileTo (sources.b);
+        sources.a.setLastModificationTime (savedTimeOfA);
+        Instance fresh;
+        const auto document = blockOf (c.change());
+        fresh.window.loadFullState (document.getData(), (int) document.getSize());
+        auto& b = fresh.access;
+
+        EXPECT_EQ (b.sourceFile (0), sources.a);
+        EXPECT_EQ (b.sourceFile (1), c.sourceB ? sources.b : juce::File());
+        EXPECT_EQ (b.engine().getSources().getBuffer (1) != nullptr, c.sourceB);
+
+        // Controls, style and tempo come back either way.
+        EXPECT_EQ (b.knob ("groove").getValue(), 41.0);
+        EXPECT_EQ (b.styleBox().getSelectedId(), 59);
+        EXPECT_EQ (b.bpm(), 97.5f);
+        EXPECT_TRUE (b.hasRenderedTake()) << "the bare render is shown";
+        EXPECT_EQ (b.renderedWav(), take->wav);
+
+        if (c.recall)
+        {
+            EXPECT_NE (b.panel().currentTake(), nullptr);
+            EXPECT_NE (b.panel().slots[0], nullptr);
+            EXPECT_EQ (b.eventCurves().phraseBars, 3);
+            EXPECT_EQ (b.selection (0).rangeStart, 0.125);
+            EXPECT_NE (b.status(), quimber::uistate::recallRefusedStatus);
+        }
+        else
+        {
+            EXPECT_EQ (b.panel().currentTake(), nullptr);
+            for (const auto& slot : b.panel().slots)
+                EXPECT_EQ (slot, nullptr);
+            EXPECT_EQ (b.eventCurves().phraseBars, 1) << "phrase presets reset";
+            EXPECT_TRUE (b.selection (0).isWholeSource()) << "ranges reset";
+            EXPECT_FALSE (b.normalized (1));
+            EXPECT_EQ (b.knob ("sensitivity").getValue(), 50.0);
+            EXPECT_EQ (b.status(), quimber::uistate::recallRefusedStatus);
+        }
+    }
+}
+
+TEST (MainWindowState, DocumentsThatAreNotOursChangeNothing)
+{
+    SandboxHome home;
+    Sources sources;
+    Instance in;
+    ASSERT_TRUE (in.window.loadSourceFile (sources.a, 0));
+    in.access.knob ("groove").setValue (61.0, juce::sendNotificationSync);
+    const auto before = in.save();
+
+    for (const juce::String text : { "not xml <<<", "<OtherState uiScale=\"1.5\"/>", "<QuimberFullState midiKey=\"12\"",
+                                     "<?xml version=\"1.0\"?><QuimberFullState><a><?pi x?>text</a></QuimberFullState>" })
+    {
+        const auto block = blockOf (text);
+        in.window.loadFullState (block.getData(), (int) block.getSize());
+        EXPECT_EQ (in.save(), before) << text;
+    }
+    in.window.loadFullState (nullptr, 0);
+    EXPECT_EQ (in.save(), before);
+}
+
+TEST (MainWindowState, OlderAndDamagedValuesAreReadAsTheirRules)
+{
+    SandboxHome home;
+    Instance in;
+    const auto document = blockOf ("<QuimberFullState midiKey=\"200\" sourceSnap0=\"9\" sourceSnap1=\"5\" currentBPM=\"250\""
+                                   " selectedPattern=\"12\" fillsValue=\"0.25\" grooveValue=\"abc\" timingMaxValue=\"4.6\""
+                                   " transientSensitivityValue=\"0.7\" selectedEvents=\"3 x 7\"/>");
+    in.window.loadFullState (document.getData(), (int) document.getSize());
+    auto& a = in.access;
+    EXPECT_EQ (a.midiKey(), 127);
+    EXPECT_EQ (a.view (0).getSnapMode(), 2);
+    EXPECT_EQ (a.view (1).getSnapMode(), 5);
+    EXPECT_EQ (a.bpm(), 200.0f);
+    EXPECT_EQ (a.styleBox().getSelectedId(), 13);
+    EXPECT_EQ (a.knob ("fills").getValue(), 25.0);
+    EXPECT_EQ (a.knob ("groove").getValue(), 35.0) << "an unreadable value leaves the knob";
+    EXPECT_NEAR (a.knob ("timingMax").getValue(), 4.6, 1e-9);
+    EXPECT_EQ (a.knob ("sensitivity").getValue(), 70.0);
+    EXPECT_EQ (a.knob ("swing").getValue(), 0.0);
+    EXPECT_EQ (a.engine().getPatternIndex(), 12);
+    EXPECT_EQ (a.engine().getSettings().fills, 0.25f);
+    EXPECT_TRUE (a.view (2).getSelectedEventIds().empty()) << "no take has these ids";
+    EXPECT_FALSE (a.hasRenderedTake());
+}
+
+TEST (MainWindowState, TheScaleResizesTheEditorOnceTheWindowAppliesIt)
+{
+    SandboxHome home;
+    QuimberAudioProcessor processor;
+    juce::ValueTree state ("QuimberState");
+    const auto document = blockOf ("<QuimberFullState uiScale=\"2.0\"/>");
+    state.setProperty ("mainComponentState", quimber::encodeMemoryBlock (document), nullptr);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), chunk);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    FullMainComponent* main = nullptr;
+    for (auto* c : editor->getChildren())
+        if (auto* m = dynamic_cast<FullMainComponent*> (c))
+            main = m;
+    ASSERT_NE (main, nullptr);
+    main->timerCallback();
+    EXPECT_EQ (editor->getWidth(), 1080) << "resized later, from the message loop";
+    quimber::test::pumpUntil ([&] { return editor->getWidth() != 1080; }, 2000);
+    EXPECT_EQ (editor->getWidth(), 1620);
+    EXPECT_EQ (editor->getHeight(), 1305);
+
+    // A window that is gone by then is left alone.
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    main->timerCallback();
+    editor.reset();
+    quimber::test::pumpMessages (50);
+}
+
+TEST (MainWindowState, TheProcessorsTrimmingKeepsAWindowDocumentRestorable)
+{
+    SandboxHome home;
+    Sources sources;
+    Instance first;
+    setUpEverything (first, sources);
+    const auto saved = first.save();
+
+    // Too large by a little: the copy of the render and V4 go, in the processor's order.
+    const auto v4 = quimber::RenderedTake::toValueTree (*first.access.panel().slots[3]).toXmlString().getNumBytesAsUTF8();
+    const auto renderText = quimber::encodeMemoryBlock (first.access.renderedWav()).getNumBytesAsUTF8();
+    const auto fitted = QuimberAudioProcessor::fitUiStateForSave (saved, saved.getSize() - renderText - v4 / 2);
+    ASSERT_FALSE (fitted.isEmpty());
+    ASSERT_LT (fitted.getSize(), saved.getSize());
+    ASSERT_NE (QuimberAudioProcessor::parseUiDocument (fitted), nullptr);
+
+    Instance second;
+    second.window.loadFullState (fitted.getData(), (int) fitted.getSize());
+    auto& b = second.access;
+    EXPECT_NE (b.panel().currentTake(), nullptr);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_NE (b.panel().slots[(size_t) slot], nullptr) << slot;
+    EXPECT_EQ (b.panel().slots[3], nullptr) << "V4 was shed";
+    EXPECT_EQ (b.renderedWav(), first.access.panel().currentTake()->wav) << "the current take still plays";
+}
+
+TEST (MainWindowState, ARemixTriggerWithTheWindowClosedShowsItsTakeWhenTheWindowOpens)
+{
+    SandboxHome home;
+    Sources sources;
+    juce::MemoryBlock chunk;
+    std::shared_ptr<quimber::RenderedTake> before;
+    {
+        Instance first;
+        setUpEverything (first, sources);
+        first.access.panel().keepChoicesToggle.setToggleState (false, juce::dontSendNotification); // a new seed
+        before = first.access.panel().currentTake();
+        chunk = first.chunk();
+    }
+
+    QuimberAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    const auto revision = processor.getRenderRevision();
+
+    // The host raises "Remix Trigger" while no window is open.
+    auto* trigger = ProcessorTestAccess::parameter (processor, "remixTrigger");
+    ASSERT_NE (trigger, nullptr);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    trigger->setValueNotifyingHost (1.0f);
+    processor.processBlock (block, midi);
+    ProcessorTestAccess::regenerateHeadless (processor); // the worker may have run it already
+    ASSERT_TRUE (quimber::test::pumpUntil ([&] { return processor.getRenderRevision() != revision; }, 20000));
+    const auto regenerated = processor.getRenderWav();
+    ASSERT_NE (regenerated, before->wav);
+
+    FullMainComponent window;
+    MainWindowStateTestAccess access { window };
+    window.attachProcessor (&processor);
+    processor.setMainComponent (&window);
+    window.stopTimer();
+    window.timerCallback();
+
+    const auto take = access.panel().currentTake();
+    ASSERT_NE (take, nullptr);
+    EXPECT_EQ (take->wav, regenerated);
+    EXPECT_NE (take->seed, before->seed);
+    EXPECT_EQ (access.renderedWav(), regenerated);
+    EXPECT_EQ (access.view (2).getEvents().size(), take->arrangement.events.size());
+    EXPECT_NE (access.status(), quimber::uistate::recallRefusedStatus);
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_NE (access.panel().slots[(size_t) slot], nullptr) << "the variations stay";
+    processor.setMainComponent (nullptr);
+}

@@ -1,0 +1,55 @@
+#include "engine/records/UiDocumentValues.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace quimber::uidoc;
+
+TEST (UiDocumentValues, SelectedEventsKeepEverySixtyFourBitId)
+{
+    // Ids are 64-bit: a 32-bit reader would turn the large ones into other ids.
+    const std::set<std::int64_t> ids { std::numeric_limits<std::int64_t>::min(), -5000000000, -1, 3, 7, 4294967297,
+                                       std::numeric_limits<std::int64_t>::max() };
+    const auto text = formatSelectedEvents (ids);
+    EXPECT_EQ (text, "-9223372036854775808 -5000000000 -1 3 7 4294967297 9223372036854775807 ");
+    EXPECT_EQ (parseSelectedEvents (text), ids);
+
+    EXPECT_EQ (formatSelectedEvents ({ 12, 3, 7 }), "3 7 12 ");
+    EXPECT_EQ (formatSelectedEvents ({}), "");
+}
+
+TEST (UiDocumentValues, SelectedEventsTextIsReadTokenByToken)
+{
+    struct Case
+    {
+        const char* text;
+        std::set<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        { "", {} },
+        { "   ", {} },
+        { "3  7\t12\r\n", { 3, 7, 12 } },               // any white space, repeated blanks add nothing
+        { "3 x 7", { 0, 3, 7 } },                       // a token without digits reads as id 0
+        { "5000000000", { 5000000000 } },               // past 32 bits
+        { "99999999999999999999 4", { 4 } },            // past 64 bits: dropped, the rest kept
+        { "-9223372036854775809 1", { 1 } },
+        { "8abc", { 8 } },                              // the leading digits
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (parseSelectedEvents (c.text), c.ids) << c.text;
+}
+
+TEST (UiDocumentValues, SourceKeyEntryNamesTheFileItsSizeAndItsTime)
+{
+    EXPECT_EQ (sourceKeyEntry ({}), "|0|0;");
+
+    const auto file = juce::File::createTempFile (".wav");
+    ASSERT_TRUE (file.replaceWithText ("twelve bytes"));
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time (1700000000000)));
+    EXPECT_EQ (sourceKeyEntry (file), file.getFullPathName() + "|12|1700000000000;");
+
+    // A file that is gone keeps its path: the key then differs from the one saved while it existed.
+    ASSERT_TRUE (file.deleteFile());
+    EXPECT_EQ (sourceKeyEntry (file), file.getFullPathName() + "|0|0;");
+}
