@@ -2,6 +2,7 @@
 #include "editor/main/FullMainComponent.h"
 
 #include "editor/main/SettingsFiles.h"
+#include "editor/main/TransportRules.h"
 #include "editor/main/TransportTexts.h"
 #include "editor/main/UiStateRules.h"
 #include "engine/records/StoredBlocks.h"
@@ -257,6 +258,14 @@ void FullMainComponent::loadFullState (const void* data, int size)
 
     updateTempoTooltip();
     resized();
+
+    // The host parameters as restored are where the host stands now, not moves the next tick
+    // should follow (with Auto Remix on, a move would replace the restored take).
+    if (auto* q = quimberProcessor())
+    {
+        lastPatternParameter = transport::patternIndex (q->getParameterValue ("pattern"));
+        lastBpmParameter = q->getParameterValue ("bpm");
+    }
 
     for (int i = 0; i < 2; ++i)
         normalized[(size_t) i] = recall && sourceSelections[(size_t) i].gain != 1.0f;

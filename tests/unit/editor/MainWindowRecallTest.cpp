@@ -55,7 +55,8 @@ TEST_F (MainWindowRecall, RecallBringsTheTakesControlsBack)
         int styleIndex;
         double timingMin, timingMax, swing;
     };
-    const auto set = [] (std::initializer_list<std::pair<const char*, juce::String>> values)
+    using Values = std::vector<std::pair<const char*, juce::String>>;
+    const auto set = [] (Values values)
     {
         return [values] (quimber::RenderedTake& t)
         {
@@ -65,24 +66,24 @@ TEST_F (MainWindowRecall, RecallBringsTheTakesControlsBack)
     };
     const Case cases[] = {
         { "as made", [] (quimber::RenderedTake&) {}, 120.0f, 0, -0.8, 0.8, 0.0 },
-        { "tempo above the range", set ({ { "bpm", "250" } }), 200.0f, 0, -0.8, 0.8, 0.0 },
-        { "tempo below the range", set ({ { "bpm", "12" } }), 60.0f, 0, -0.8, 0.8, 0.0 },
-        { "tempo not a number", set ({ { "bpm", "abc" } }), 120.0f, 0, -0.8, 0.8, 0.0 },
-        { "tempo not finite", set ({ { "bpm", "inf" } }), 120.0f, 0, -0.8, 0.8, 0.0 },
-        { "style and timing", set ({ { "bpm", "133.5" }, { "preset", "58" }, { "timingMin", "-3" }, { "timingMax", "2.4" } }),
+        { "tempo above the range", set (Values { { "bpm", "250" } }), 200.0f, 0, -0.8, 0.8, 0.0 },
+        { "tempo below the range", set (Values { { "bpm", "12" } }), 60.0f, 0, -0.8, 0.8, 0.0 },
+        { "tempo not a number", set (Values { { "bpm", "abc" } }), 120.0f, 0, -0.8, 0.8, 0.0 },
+        { "tempo not finite", set (Values { { "bpm", "inf" } }), 120.0f, 0, -0.8, 0.8, 0.0 },
+        { "style and timing", set (Values { { "bpm", "133.5" }, { "preset", "58" }, { "timingMin", "-3" }, { "timingMax", "2.4" } }),
           133.5f, 58, -3.0, 2.4, 0.0 },
-        { "style past the list", set ({ { "preset", "500" } }), 120.0f, 88, -0.8, 0.8, 0.0 },
+        { "style past the list", set (Values { { "preset", "500" } }), 120.0f, 88, -0.8, 0.8, 0.0 },
         { "no swing stored is straight", [] (quimber::RenderedTake& t) { t.controls.removeProperty ("swing", nullptr); },
           120.0f, 0, -0.8, 0.8, 0.0 },
-        { "a swing", set ({ { "swing", "28" } }), 120.0f, 0, -0.8, 0.8, 28.0 },
+        { "a swing", set (Values { { "swing", "28" } }), 120.0f, 0, -0.8, 0.8, 28.0 },
         { "live curves set the timing knobs", [set] (quimber::RenderedTake& t)
           {
-              set ({ { "timingMin", "-3" }, { "timingMax", "2.4" } }) (t);
+              set (Values { { "timingMin", "-3" }, { "timingMax", "2.4" } }) (t);
               t.liveCurves = juce::ValueTree ("LiveCurves", { { "timingMin", -6.2 }, { "timingMax", 5.0 } });
           }, 120.0f, 0, -6.2, 5.0, 0.0 },
         { "live curves without a range keep the Controls timing", [set] (quimber::RenderedTake& t)
           {
-              set ({ { "timingMin", "-3" }, { "timingMax", "2.4" } }) (t);
+              set (Values { { "timingMin", "-3" }, { "timingMax", "2.4" } }) (t);
               t.liveCurves = juce::ValueTree ("LiveCurves", { { "timingMax", "nan" } });
           }, 120.0f, 0, -3.0, 2.4, 0.0 },
     };
@@ -244,10 +245,10 @@ TEST_F (MainWindowRecall, TheAutoButtonsFollowTheSelectedStyle)
 {
     access.selectStyle (58); // garage.uk.3
     in.window.timerCallback();
-    EXPECT_EQ (access.autoButton (3).getTooltip(), "Delay the second eighth note. Auto sets 42.0% for UK Garage.");
-    EXPECT_EQ (access.autoButton (0).getTooltip(), "Shape slice lengths. Auto sets 38.0% for UK Garage.");
-    EXPECT_EQ (access.autoButton (1).getTooltip(), "Vary slice lengths. Auto sets 10.0 ms for UK Garage.");
-    EXPECT_EQ (access.autoButton (2).getTooltip(), "Add fills in eligible style gaps. Auto sets 23.0% for UK Garage.");
+    EXPECT_EQ (access.autoButton (3).getTooltip(), "Delay the second eighth note. Auto sets 42% for UK Garage.");
+    EXPECT_EQ (access.autoButton (0).getTooltip(), "Shape slice lengths. Auto sets 38% for UK Garage.");
+    EXPECT_EQ (access.autoButton (1).getTooltip(), "Vary slice lengths. Auto sets 10 ms for UK Garage.");
+    EXPECT_EQ (access.autoButton (2).getTooltip(), "Add fills in eligible style gaps. Auto sets 23% for UK Garage.");
     EXPECT_EQ (access.useSelectedStyleButton().getTooltip(), "Return to the selected style. Imported rhythms keep their exact rests.");
 
     access.autoButton (3).onClick();
@@ -257,5 +258,5 @@ TEST_F (MainWindowRecall, TheAutoButtonsFollowTheSelectedStyle)
 
     access.selectStyle (5); // Deep House
     in.window.timerCallback();
-    EXPECT_EQ (access.autoButton (3).getTooltip(), "Delay the second eighth note. Auto sets 2.0% for Deep House.");
+    EXPECT_EQ (access.autoButton (3).getTooltip(), "Delay the second eighth note. Auto sets 2% for Deep House.");
 }

@@ -176,6 +176,14 @@ TEST (MainWindowState, AWindowOnARestoredInstanceShowsWhatTheFirstShowed)
     // The processor kept playing the restored render; the window did not install it again.
     EXPECT_EQ (second.processor.getRenderWav(), take->wav);
     EXPECT_FALSE (second.processor.isPreviewPlaying());
+
+    // The restored host parameters are no moves: Auto Remix leaves the restored take alone.
+    double now = 1.0e6;
+    b.setClock ([&now] { return now; });
+    for (int i = 0; i < 20; ++i, now += 50.0)
+        second.window.timerCallback();
+    EXPECT_EQ (b.panel().currentTake()->takeId, take->takeId);
+    EXPECT_FALSE (second.processor.isPreviewPlaying());
 }
 
 TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)

@@ -67,8 +67,8 @@ TEST (StyleDefaults, AutoTooltipsNameTheValueUnitAndStyle)
 {
     const GroovePatternManager patterns;
     const auto tips = autoTooltips (forStyle (58, patterns), "UK Garage");
-    EXPECT_EQ (tips.shape, "Shape slice lengths. Auto sets 38.0% for UK Garage.");
-    EXPECT_EQ (tips.spread, "Vary slice lengths. Auto sets 10.0 ms for UK Garage.");
-    EXPECT_EQ (tips.fills, "Add fills in eligible style gaps. Auto sets 23.0% for UK Garage.");
-    EXPECT_EQ (tips.swing, "Delay the second eighth note. Auto sets 42.0% for UK Garage.");
+    EXPECT_EQ (tips.shape, "Shape slice lengths. Auto sets 38% for UK Garage.");
+    EXPECT_EQ (tips.spread, "Vary slice lengths. Auto sets 10 ms for UK Garage.");
+    EXPECT_EQ (tips.fills, "Add fills in eligible style gaps. Auto sets 23% for UK Garage.");
+    EXPECT_EQ (tips.swing, "Delay the second eighth note. Auto sets 42% for UK Garage.");
 }
