@@ -107,7 +107,8 @@ public:
     //==============================================================================
     // Take creation (FullMainComponentCreation.cpp)
     void createTake();
-    bool deliverRenderedAudio (const juce::MemoryBlock& wav, double sampleRate);
+    // takeBpm: the tempo the take was made at (its arrangement's), which the processor plays it at.
+    bool deliverRenderedAudio (const juce::MemoryBlock& wav, double sampleRate, double takeBpm);
     void captureCurrentTake (const juce::MemoryBlock& wav, double sampleRate);
     void createSelectedTake();
     void refreshSelectionControls();
@@ -174,6 +175,7 @@ private:
     friend struct MainWindowTransportTestAccess;
     friend struct MainWindowLayoutTestAccess; // layout and painting tests
     friend struct MainWindowControlsTestAccess;
+    friend struct MainWindowCreationTestAccess;
 
     // Setup steps of the constructor (FullMainComponentSetup.cpp).
     void setupEngineAndSettings();
@@ -243,6 +245,9 @@ private:
     int applyTempoAndStyle (const juce::ValueTree& controls); // returns the style index
     void pushKnobsIntoEngine();
     void restoreRenderedAudio (const juce::ValueTree& root);
+
+    // Take creation steps (FullMainComponentCreation.cpp).
+    bool currentTakeIsEditable() const;
 
     // Processor steps shared by several handlers (FullMainComponentProcessor.cpp).
     QuimberAudioProcessor* quimberProcessor() const;

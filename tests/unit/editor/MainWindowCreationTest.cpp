@@ -1,0 +1,477 @@
+#include "editor/main/CreationTexts.h"
+#include "editor/main/DeliveredWav.h"
+#include "editor/main/FullMainComponent.h"
+#include "editor/main/WavSplice.h"
+#include "engine/audio/WavEncoding.h"
+#include "processor/QuimberAudioProcessor.h"
+#include "tests/unit/common/ProcessorTestAccess.h"
+#include "tests/unit/common/TestAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+// Reaches the window's creation state for the checks below.
+struct MainWindowCreationTestAccess
+{
+    FullMainComponent& w;
+
+    RemixAudioProcessor& engine() { return *w.engine; }
+    quimber::WorkflowPanel& panel() { return w.workflowPanel; }
+    WaveformDisplay& takeView() { return *w.waveformViews[2]; }
+    const juce::MemoryBlock& renderedWav() const { return w.renderedWav; }
+    juce::File lastRenderFile() const { return w.lastRenderFile; }
+    std::int64_t renderRevision() const { return w.renderRevision; }
+    const juce::String& lastRenderedControlsXml() const { return w.lastRenderedControlsXml; }
+    bool hasRenderedTake() const { return w.hasRenderedTake; }
+    bool transportPlaying() const { return w.transportPlaying; }
+    bool& loadingFullState() { return w.loadingFullState; }
+    bool& autoRegenerating() { return w.autoRegenerating; }
+    bool& hostSyncEnabled() { return w.hostSyncEnabled; }
+    float& bpm() { return w.bpm; }
+    juce::String status() const { return w.statusLabel.getText(); }
+    juce::String takeInfo() const { return w.takeInfoLabel.getText(); }
+    juce::TextButton& createButton() { return w.createButton; }
+    juce::TextButton& selectedButton() { return w.newTakeSelectedButton; }
+    juce::TextButton& playButton() { return w.playButton; }
+    quimber::FileDragHandle& audioHandle() { return w.audioDragHandle; }
+    quimber::FileDragHandle& midiHandle() { return w.midiDragHandle; }
+    juce::Slider& timingMin() { return w.timingMinSlider; }
+
+    // Loads straight into the window's engine, as the source loader leaves it.
+    bool loadSource (const juce::File& file, int source)
+    {
+        if (! w.engine->loadSource (file, source))
+            return false;
+        w.sourceSampleRates[(size_t) source] = w.engine->getSources().getSampleRate (source);
+        return true;
+    }
+    void clickCreate() { w.buttonClicked (&w.createButton); }
+};
+
+namespace
+{
+using Access = ProcessorTestAccess;
+
+// Drum-like material: a decaying noise burst every period frames, so the detector finds slices.
+juce::AudioBuffer<float> burstSource (int frames, int period, float pitch, std::uint32_t seed)
+{
+    std::mt19937 noise (seed);
+    return quimber::test::makeAudio (2, frames, [&] (int c, int i) {
+        const int t = i % period;
+        const float envelope = std::exp (-(float) t / (0.02f * 44100.0f));
+        const float n = (float) (noise() % 2001) / 1000.0f - 1.0f;
+        return envelope * (0.5f * n + 0.4f * std::sin (pitch * (float) t)) * (c == 0 ? 0.9f : 0.8f);
+    });
+}
+
+std::vector<juce::File> renderFilesIn (const juce::File& folder)
+{
+    const auto found = folder.findChildFiles (juce::File::findFiles, false, "quimber_render_*.wav");
+    std::vector<juce::File> files (found.begin(), found.end());
+    std::sort (files.begin(), files.end());
+    return files;
+}
+
+bool isRegistered (QuimberAudioProcessor& p, const juce::File& f)
+{
+    const auto files = p.getTemporaryFiles();
+    return std::find (files.begin(), files.end(), f) != files.end();
+}
+
+// A window with its processor and two generated sources loaded; every handler is called directly.
+class MainWindowCreation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.prepareToPlay (44100.0, 512);
+        window.attachProcessor (&processor);
+        processor.setMainComponent (&window);
+        window.stopTimer();
+
+        ASSERT_TRUE (quimber::writeWavFile (sources.getFile().getChildFile ("a.wav"), burstSource (44100 * 4, 11025, 0.05f, 1u), 44100.0, 16));
+        ASSERT_TRUE (quimber::writeWavFile (sources.getFile().getChildFile ("b.wav"), burstSource (44100 * 3, 7350, 0.21f, 2u), 44100.0, 16));
+        ASSERT_TRUE (sources.getFile().isDirectory());
+        ASSERT_TRUE (access.loadSource (sources.getFile().getChildFile ("a.wav"), 0));
+        ASSERT_TRUE (access.loadSource (sources.getFile().getChildFile ("b.wav"), 1));
+        ASSERT_FALSE (access.engine().getSlices (0).empty());
+        ASSERT_FALSE (access.engine().getSlices (1).empty());
+    }
+    void TearDown() override { processor.setMainComponent (nullptr); }
+
+    // The current take after a CREATE that must succeed.
+    std::shared_ptr<quimber::RenderedTake> create()
+    {
+        access.clickCreate();
+        auto take = access.panel().currentTake();
+        EXPECT_NE (take, nullptr) << access.status();
+        return take;
+    }
+
+    // Selects the audible events among the first count of the take, through the take view.
+    std::set<std::int64_t> select (const quimber::RenderedTake& take, size_t count)
+    {
+        std::set<std::int64_t> ids;
+        for (const auto& e : take.arrangement.events)
+            if (e.velocity > 0.0f && ids.size() < count)
+                ids.insert (e.id);
+        access.takeView().setArrangement (take.arrangement);
+        access.takeView().setSelectedEvents (ids);
+        return ids;
+    }
+
+    struct SourceFolder
+    {
+        juce::File folder = juce::File::createTempFile ("sources");
+        SourceFolder() { folder.createDirectory(); }
+        ~SourceFolder() { folder.deleteRecursively(); }
+        juce::File getFile() const { return folder; }
+    };
+
+    SourceFolder sources;
+    QuimberAudioProcessor processor;
+    FullMainComponent window;
+    MainWindowCreationTestAccess access { window };
+};
+} // namespace
+
+TEST_F (MainWindowCreation, CreateDeliversTheTakeToEveryPlace)
+{
+    access.bpm() = 120.0f;
+    const auto take = create();
+    ASSERT_NE (take, nullptr);
+
+    // The bytes: a 24-bit stereo WAV of the arrangement's length at the sources' rate.
+    const auto& wav = access.renderedWav();
+    ASSERT_TRUE (take->arrangement.isValid());
+    EXPECT_EQ (take->wav, wav);
+    EXPECT_EQ (take->arrangement.bpm, 120.0);
+    EXPECT_GT (creation::findWavDataOffset (*take, wav), 0);
+    creation::DecodedWav decoded;
+    ASSERT_TRUE (creation::decodeDeliveredWav (wav, decoded));
+    EXPECT_EQ (decoded.audio.getNumSamples(), take->arrangement.frames);
+    EXPECT_EQ (decoded.sampleRate, 44100.0);
+    EXPECT_GT (decoded.audio.getMagnitude (0, decoded.audio.getNumSamples()), 0.01f);
+    EXPECT_EQ (take->seed, (std::uint32_t) access.panel().seed);
+    EXPECT_NE (take->seed, 0u);
+    EXPECT_EQ (take->rateA, 44100.0);
+    EXPECT_EQ (take->slices[0].size(), access.engine().getSlices (0).size());
+
+    // The temporary file: in the processor's folder, named for a render, the same bytes, registered.
+    const auto file = access.lastRenderFile();
+    EXPECT_EQ (file.getParentDirectory(), QuimberAudioProcessor::temporaryFolder());
+    EXPECT_TRUE (file.getFileName().startsWith ("quimber_render_"));
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE (file.loadFileAsData (onDisk));
+    EXPECT_EQ (onDisk, wav);
+    EXPECT_TRUE (isRegistered (processor, file));
+    EXPECT_EQ (access.takeView().getCurrentDragFile(), file);
+    EXPECT_EQ (access.audioHandle().file, file);
+    EXPECT_TRUE (access.audioHandle().isEnabled());
+    EXPECT_FALSE (access.midiHandle().isEnabled());
+
+    // The window: shown, stored, and the controls as the take was made.
+    EXPECT_TRUE (access.hasRenderedTake());
+    EXPECT_EQ (access.renderRevision(), 1);
+    EXPECT_EQ (access.takeInfo(), creation::renderedAtText (44100.0));
+    EXPECT_EQ (access.takeView().getTotalSamples(), take->arrangement.frames);
+    EXPECT_EQ (access.lastRenderedControlsXml(), window.createControlsTree().toXmlString());
+
+    // The processor: the same WAV at the take's tempo, playing by itself (nothing else drives it).
+    EXPECT_EQ (processor.getRenderWav(), wav);
+    EXPECT_EQ (processor.getRenderBpm(), 120.0);
+    EXPECT_TRUE (processor.isPreviewPlaying());
+    EXPECT_TRUE (access.transportPlaying());
+    EXPECT_EQ (access.playButton().getButtonText(), "STOP");
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_NEAR (block.getSample (c, i), decoded.audio.getSample (c, i), 1.0e-6f) << c << " " << i;
+}
+
+TEST_F (MainWindowCreation, EachCreateSupersedesTheLastRenderFile)
+{
+    const auto folder = QuimberAudioProcessor::temporaryFolder();
+    const auto before = renderFilesIn (folder);
+
+    ASSERT_NE (create(), nullptr);
+    const auto first = access.lastRenderFile();
+    ASSERT_NE (create(), nullptr);
+    const auto second = access.lastRenderFile();
+    ASSERT_NE (create(), nullptr);
+    const auto third = access.lastRenderFile();
+
+    // Only the current take's file is left and registered; the earlier ones are gone.
+    EXPECT_FALSE (first.existsAsFile());
+    EXPECT_FALSE (second.existsAsFile());
+    EXPECT_TRUE (third.existsAsFile());
+    EXPECT_FALSE (isRegistered (processor, first));
+    EXPECT_TRUE (isRegistered (processor, third));
+    auto after = renderFilesIn (folder);
+    after.erase (std::remove_if (after.begin(), after.end(), [&] (const juce::File& f) { return std::find (before.begin(), before.end(), f) != before.end(); }),
+                 after.end());
+    EXPECT_EQ (after, std::vector<juce::File> { third });
+}
+
+TEST_F (MainWindowCreation, RefusedDeliveriesLeaveNothingBehind)
+{
+    ASSERT_NE (create(), nullptr);
+    const auto folder = QuimberAudioProcessor::temporaryFolder();
+    const auto file = access.lastRenderFile();
+    const auto wav = access.renderedWav();
+    const auto revision = access.renderRevision();
+    const auto files = renderFilesIn (folder);
+
+    auto truncated = wav;
+    truncated.setSize (wav.getSize() / 2);
+    juce::MemoryOutputStream lying;
+    lying.write (wav.getData(), 40);
+    lying.writeInt (0x7ffffff0); // a data chunk far larger than the bytes
+
+    // Bytes that do not decode are refused quietly; a tempo the processor refuses is reported.
+    struct Case { const char* what; juce::MemoryBlock bytes; double bpm; const char* status; };
+    const Case cases[] = {
+        { "truncated", truncated, 120.0, nullptr },
+        { "lying header", lying.getMemoryBlock(), 120.0, nullptr },
+        { "not a WAV", juce::MemoryBlock ("not a wav file at all", 21), 120.0, nullptr },
+        { "tempo refused by the processor", wav, 20.0, creation::installFailedStatus },
+    };
+    for (const auto& c : cases)
+    {
+        window.updateStatusLine();
+        const auto statusBefore = access.status();
+        EXPECT_FALSE (window.deliverRenderedAudio (c.bytes, 44100.0, c.bpm)) << c.what;
+        EXPECT_EQ (access.status(), c.status != nullptr ? juce::String (c.status) : statusBefore) << c.what;
+
+        // No file written or left, the current take's file and state untouched.
+        EXPECT_EQ (renderFilesIn (folder), files) << c.what;
+        EXPECT_TRUE (file.existsAsFile()) << c.what;
+        EXPECT_TRUE (isRegistered (processor, file)) << c.what;
+        EXPECT_EQ (access.lastRenderFile(), file) << c.what;
+        EXPECT_EQ (access.renderedWav(), wav) << c.what;
+        EXPECT_EQ (access.renderRevision(), revision) << c.what;
+        EXPECT_EQ (processor.getRenderWav(), wav) << c.what;
+    }
+
+    // Without a processor nothing is delivered.
+    FullMainComponent detached;
+    EXPECT_FALSE (detached.deliverRenderedAudio (wav, 44100.0, 120.0));
+}
+
+TEST_F (MainWindowCreation, ARestoredRenderIsShownButNotInstalledOrStarted)
+{
+    const auto wav = quimber::test::makeWav (quimber::test::makeAudio (2, 44100, [] (int, int i) { return 0.1f * std::sin (0.02f * (float) i); }), 44100.0);
+    processor.setPreviewPlaying (false);
+    const auto revisionBefore = processor.getRenderRevision();
+
+    access.loadingFullState() = true;
+    EXPECT_TRUE (window.deliverRenderedAudio (wav, 44100.0, 120.0));
+    access.loadingFullState() = false;
+
+    EXPECT_EQ (processor.getRenderRevision(), revisionBefore);
+    EXPECT_FALSE (processor.isPreviewPlaying());
+    EXPECT_EQ (access.renderedWav(), wav);
+    EXPECT_TRUE (access.hasRenderedTake());
+    EXPECT_TRUE (isRegistered (processor, access.lastRenderFile()));
+}
+
+TEST_F (MainWindowCreation, ANewTakeStartsPlayingOnlyWhenNothingElseDrivesPlayback)
+{
+    struct Case { const char* what; bool hostPlaying, dawMode, midiTrigger, wasPlaying, expected; };
+    const Case cases[] = {
+        { "idle", false, false, false, false, true },
+        { "host playing", true, false, false, false, false },
+        { "DAW Mode", false, true, false, false, false },
+        { "MIDI Trigger", false, false, true, false, false },
+        { "already playing under DAW Mode", false, true, false, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        Access::hostIsPlaying (processor) = c.hostPlaying;
+        processor.setDawMode (c.dawMode);
+        window.setMidiTrigger (c.midiTrigger);
+        processor.setDawMode (c.dawMode);
+        processor.setPreviewPlaying (c.wasPlaying);
+
+        ASSERT_NE (create(), nullptr) << c.what;
+        EXPECT_EQ (processor.isPreviewPlaying(), c.expected) << c.what;
+        EXPECT_EQ (access.playButton().getButtonText(), c.expected ? "STOP" : "PLAY") << c.what;
+        EXPECT_EQ (processor.isMidiEnabled(), c.midiTrigger) << c.what;
+    }
+}
+
+TEST_F (MainWindowCreation, KeepChoicesRendersTheSameBytesAgain)
+{
+    access.panel().keepChoicesToggle.setToggleState (true, juce::dontSendNotification);
+    const auto first = create();
+    const auto second = create();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->seed, first->seed);
+    EXPECT_EQ (second->wav, first->wav);
+    EXPECT_NE (second, first); // a new history entry all the same
+
+    // Without it a click draws a new seed, and so another take.
+    access.panel().keepChoicesToggle.setToggleState (false, juce::dontSendNotification);
+    const auto third = create();
+    ASSERT_NE (third, nullptr);
+    EXPECT_NE (third->seed, first->seed);
+    EXPECT_NE (third->wav, first->wav);
+
+    // A scheduled regeneration keeps the seed even so; a Remix Trigger (not automatic) does not.
+    access.autoRegenerating() = true;
+    window.createTake();
+    access.autoRegenerating() = false;
+    EXPECT_EQ (access.panel().currentTake()->seed, third->seed);
+    EXPECT_EQ (access.panel().currentTake()->wav, third->wav);
+    window.createTake();
+    EXPECT_NE (access.panel().currentTake()->seed, third->seed);
+}
+
+TEST_F (MainWindowCreation, CreateWritesTheHostParametersAndStoresTheState)
+{
+    access.hostSyncEnabled() = false;
+    access.bpm() = 133.0f;
+    ASSERT_NE (create(), nullptr);
+    EXPECT_FLOAT_EQ (processor.getParameterValue ("bpm"), 133.0f);
+    EXPECT_EQ (processor.getRenderBpm(), 133.0);
+
+    // With Host Sync the host owns the tempo: CREATE leaves "bpm" alone.
+    access.hostSyncEnabled() = true;
+    access.bpm() = 150.0f;
+    ASSERT_NE (create(), nullptr);
+    EXPECT_FLOAT_EQ (processor.getParameterValue ("bpm"), 133.0f);
+}
+
+TEST (MainWindowCreationWithoutSources, CreateDoesNothing)
+{
+    FullMainComponent empty;
+    QuimberAudioProcessor p;
+    empty.attachProcessor (&p);
+    empty.createTake();
+    EXPECT_EQ (MainWindowCreationTestAccess { empty }.panel().currentTake(), nullptr);
+    EXPECT_TRUE (p.getRenderWav().isEmpty());
+    EXPECT_TRUE (p.getTemporaryFiles().empty());
+}
+
+TEST_F (MainWindowCreation, NewTakeSelectedChangesOnlyTheSelectedEventsBytes)
+{
+    const auto take = create();
+    ASSERT_NE (take, nullptr);
+    const auto ids = select (*take, 2);
+    ASSERT_EQ (ids.size(), 2u);
+
+    // The selection controls.
+    EXPECT_TRUE (access.selectedButton().isEnabled());
+    EXPECT_EQ (access.selectedButton().getButtonText(), "NEW TAKE SELECTED (2)");
+    EXPECT_EQ (access.takeInfo(), "2 slices selected");
+    EXPECT_FALSE ((bool) access.createButton().getProperties().getWithDefault ("primary", true));
+
+    const auto originControls = take->controls.toXmlString();
+    access.bpm() = 90.0f; // the field moved since: the take keeps its own tempo
+    window.createSelectedTake();
+
+    const auto edited = access.panel().currentTake();
+    ASSERT_NE (edited, take) << access.status();
+    ASSERT_EQ (edited->wav.getSize(), take->wav.getSize());
+    EXPECT_NE (edited->wav, take->wav);
+    EXPECT_EQ (edited->seed, take->seed);
+    EXPECT_EQ (edited->pattern, take->pattern);
+    EXPECT_EQ (access.panel().history.size(), 2u);
+
+    // Byte for byte: only frames inside the selected events' windows may differ.
+    const auto offset = creation::findWavDataOffset (*take, take->wav);
+    ASSERT_GT (offset, 0);
+    std::vector<bool> editable ((size_t) take->arrangement.frames, false);
+    for (const auto& e : take->arrangement.events)
+        if (ids.count (e.id) != 0)
+        {
+            const int s = e.editStart >= 0 ? e.editStart : e.start;
+            const int n = e.editStart >= 0 ? e.editLength : e.length;
+            std::fill (editable.begin() + s, editable.begin() + s + n, true);
+        }
+    const auto* before = static_cast<const juce::uint8*> (take->wav.getData());
+    const auto* after = static_cast<const juce::uint8*> (edited->wav.getData());
+    size_t changedInside = 0;
+    for (size_t b = 0; b < take->wav.getSize(); ++b)
+    {
+        const bool inFrames = (std::int64_t) b >= offset;
+        const bool mayChange = inFrames && editable[(size_t) (((std::int64_t) b - offset) / 6)];
+        if (! mayChange)
+            ASSERT_EQ (after[b], before[b]) << "byte " << b;
+        else
+            changedInside += after[b] != before[b] ? 1 : 0;
+    }
+    EXPECT_GT (changedInside, 0u);
+
+    // Delivered: the processor plays the new bytes at the take's own tempo, and a new file holds them.
+    EXPECT_EQ (processor.getRenderWav(), edited->wav);
+    EXPECT_EQ (processor.getRenderBpm(), take->arrangement.bpm);
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE (access.lastRenderFile().loadFileAsData (onDisk));
+    EXPECT_EQ (onDisk, edited->wav);
+
+    // The origin's controls stay as they were; the copy carries the current timing knobs and curves.
+    EXPECT_EQ (take->controls.toXmlString(), originControls);
+    EXPECT_EQ ((double) edited->controls.getProperty ("timingMin"), access.timingMin().getValue());
+    EXPECT_EQ (edited->controls.getChildWithName ("EventCurves").getNumChildren(),
+               quimber::createEventCurvesTree (quimber::EventCurves()).getNumChildren());
+}
+
+TEST_F (MainWindowCreation, ClearingTheSelectionRestoresCreate)
+{
+    const auto take = create();
+    ASSERT_NE (take, nullptr);
+    select (*take, 1);
+    EXPECT_EQ (access.selectedButton().getButtonText(), "NEW TAKE SELECTED (1)");
+    EXPECT_EQ (access.takeInfo(), "1 slice selected");
+    EXPECT_EQ (access.createButton().findColour (juce::TextButton::textColourOffId), juce::Colour (0xfff4f5f6));
+
+    access.takeView().setSelectedEvents ({});
+    EXPECT_FALSE (access.selectedButton().isEnabled());
+    EXPECT_EQ (access.selectedButton().getButtonText(), "NEW TAKE SELECTED");
+    EXPECT_TRUE ((bool) access.createButton().getProperties().getWithDefault ("primary", false));
+    EXPECT_EQ (access.createButton().findColour (juce::TextButton::textColourOffId), juce::Colour (0xff211006));
+    EXPECT_EQ (access.takeInfo(), "Click slices to select / drag waveform for audio");
+}
+
+TEST_F (MainWindowCreation, NewTakeSelectedRefusesWhatItCannotSplice)
+{
+    const auto take = create();
+    ASSERT_NE (take, nullptr);
+    creation::DecodedWav decoded;
+    ASSERT_TRUE (creation::decodeDeliveredWav (take->wav, decoded));
+    juce::AudioBuffer<float> mono (1, decoded.audio.getNumSamples());
+    mono.copyFrom (0, 0, decoded.audio, 0, 0, decoded.audio.getNumSamples());
+
+    struct Case { const char* what; juce::MemoryBlock wav; };
+    const Case cases[] = {
+        { "16-bit", quimber::encodeWav (decoded.audio, decoded.sampleRate, 16) },
+        { "mono", quimber::encodeWav (mono, decoded.sampleRate, 24) },
+    };
+    const auto original = take->wav;
+    for (const auto& c : cases)
+    {
+        take->wav = c.wav;
+        select (*take, 1);
+        const auto rendered = processor.getRenderWav();
+        window.createSelectedTake();
+        EXPECT_EQ (access.status(), creation::spliceFailedStatus) << c.what;
+        EXPECT_EQ (access.panel().currentTake(), take) << c.what;
+        EXPECT_EQ (processor.getRenderWav(), rendered) << c.what;
+    }
+    take->wav = original;
+
+    // A take of sources loaded before the present ones is not edited.
+    ASSERT_TRUE (access.loadSource (sources.getFile().getChildFile ("b.wav"), 0));
+    window.createSelectedTake();
+    EXPECT_EQ (access.status(), creation::sourcesChangedStatus);
+    EXPECT_EQ (access.panel().currentTake(), take);
+}
