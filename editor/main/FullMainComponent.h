@@ -176,6 +176,7 @@ private:
     friend struct MainWindowLayoutTestAccess; // layout and painting tests
     friend struct MainWindowControlsTestAccess;
     friend struct MainWindowCreationTestAccess;
+    friend struct CreateTakeBenchAccess;
 
     // Setup steps of the constructor (FullMainComponentSetup.cpp).
     void setupEngineAndSettings();
