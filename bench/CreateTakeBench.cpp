@@ -18,13 +18,6 @@
 // The window's state the benchmark sets up and reads.
 struct CreateTakeBenchAccess
 {
-    static bool loadSource (FullMainComponent& w, const juce::File& file, int source)
-    {
-        if (! w.engine->loadSource (file, source))
-            return false;
-        w.sourceSampleRates[(size_t) source] = w.engine->getSources().getSampleRate (source);
-        return true;
-    }
     static void setPhraseBars (FullMainComponent& w, int bars) { w.eventCurves.phraseBars = bars; }
     static void clickCreate (FullMainComponent& w) { w.buttonClicked (&w.createButton); }
     static std::int64_t renderRevision (const FullMainComponent& w) { return w.renderRevision; }
@@ -94,8 +87,7 @@ void CreateTakeInWindow (benchmark::State& state)
         window->attachProcessor (&processor);
         processor.setMainComponent (window.get());
 
-        if (! CreateTakeBenchAccess::loadSource (*window, files.a.getFile(), 0)
-            || ! CreateTakeBenchAccess::loadSource (*window, files.b.getFile(), 1))
+        if (! window->loadSourceFile (files.a.getFile(), 0) || ! window->loadSourceFile (files.b.getFile(), 1))
         {
             state.SkipWithError ("the sources could not be loaded");
         }

@@ -10,11 +10,6 @@ const char* const noAlternateStatus = "No alternate slices in the saved source r
 const char* const spliceFailedStatus = "Could not preserve the original WAV intervals";
 const char* const noAudibleChangeStatus = "No audible alternate slice in the saved source range";
 
-juce::String renderFileName (const juce::Uuid& id)
-{
-    return "quimber_render_" + id.toString() + ".wav";
-}
-
 juce::String renderedAtText (double sampleRate)
 {
     return "Rendered at " + juce::String (sampleRate) + " Hz - drag to your DAW";

@@ -13,9 +13,6 @@ extern const char* const noAlternateStatus;        // no selected event could ch
 extern const char* const spliceFailedStatus;       // the take's WAV is not 24-bit stereo of its length
 extern const char* const noAudibleChangeStatus;    // every change was inaudible
 
-// "quimber_render_" + the uuid's 32 hexadecimal digits + ".wav".
-juce::String renderFileName (const juce::Uuid& id);
-
 // The take view's line after a delivery, with the WAV's own rate.
 juce::String renderedAtText (double sampleRate);
 

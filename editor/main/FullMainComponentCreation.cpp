@@ -1,6 +1,7 @@
 // CREATE, NEW TAKE SELECTED and the delivery of a rendered take.
 #include "editor/main/FullMainComponent.h"
 
+#include "editor/export/WholeFileWriter.h"
 #include "editor/main/CreationRules.h"
 #include "editor/main/CreationTexts.h"
 #include "editor/main/DeliveredWav.h"
@@ -11,35 +12,6 @@
 #include "views/ExternalFileDrag.h"
 
 #include <set>
-
-namespace
-{
-// The WAV written whole as a new render file in the processor's temporary folder; an empty File,
-// with nothing left behind, when that fails.
-juce::File writeRenderFile (const juce::MemoryBlock& wav)
-{
-    const auto folder = QuimberAudioProcessor::temporaryFolder();
-    if (folder == juce::File() || folder.createDirectory().failed())
-        return {};
-
-    const auto file = folder.getChildFile (creation::renderFileName (juce::Uuid()));
-    bool written = false;
-    {
-        juce::FileOutputStream stream (file);
-        if (stream.openedOk() && stream.setPosition (0) && stream.truncate().wasOk()
-            && stream.write (wav.getData(), wav.getSize()))
-        {
-            stream.flush();
-            written = stream.getStatus().wasOk();
-        }
-    }
-
-    if (written && file.getSize() == (juce::int64) wav.getSize())
-        return file;
-    file.deleteFile();
-    return {};
-}
-} // namespace
 
 void FullMainComponent::createTake()
 {
@@ -118,7 +90,7 @@ bool FullMainComponent::deliverRenderedAudio (const juce::MemoryBlock& wav, doub
     if (! creation::decodeDeliveredWav (wav, decoded))
         return false;
 
-    const auto file = writeRenderFile (wav);
+    const auto file = writeUniqueFile (QuimberAudioProcessor::temporaryFolder(), "quimber_render_", "wav", wav);
     if (file == juce::File())
         return false;
 

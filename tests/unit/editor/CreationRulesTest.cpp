@@ -23,13 +23,6 @@ TEST (CreationTexts, SelectionAndRenderLines)
     EXPECT_EQ (renderedAtText (44100.0), "Rendered at 44100 Hz - drag to your DAW");
     EXPECT_EQ (renderedAtText (22050.5), "Rendered at 22050.5 Hz - drag to your DAW");
 
-    const auto name = renderFileName (juce::Uuid());
-    EXPECT_TRUE (name.startsWith ("quimber_render_")) << name;
-    EXPECT_TRUE (name.endsWith (".wav")) << name;
-    const auto digits = name.fromFirstOccurrenceOf ("quimber_render_", false, false).upToLastOccurrenceOf (".wav", false, false);
-    EXPECT_EQ (digits.length(), 32);
-    EXPECT_TRUE (digits.containsOnly ("0123456789abcdef")) << digits;
-    EXPECT_NE (renderFileName (juce::Uuid()), name);
 }
 
 TEST (CreationRules, StoredRangesAreFiniteFractionsInOrder)

@@ -5,6 +5,7 @@
 #include "engine/audio/WavEncoding.h"
 #include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/ProcessorTestAccess.h"
+#include "tests/unit/common/SandboxHome.h"
 #include "tests/unit/common/TestAudio.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,6 @@ struct MainWindowCreationTestAccess
     quimber::FileDragHandle& midiHandle() { return w.midiDragHandle; }
     juce::Slider& timingMin() { return w.timingMinSlider; }
 
-    // Loads straight into the window's engine, as the source loader leaves it.
-    bool loadSource (const juce::File& file, int source)
-    {
-        if (! w.engine->loadSource (file, source))
-            return false;
-        w.sourceSampleRates[(size_t) source] = w.engine->getSources().getSampleRate (source);
-        return true;
-    }
     void clickCreate() { w.buttonClicked (&w.createButton); }
 };
 
@@ -68,12 +61,17 @@ juce::AudioBuffer<float> burstSource (int frames, int period, float pitch, std::
     });
 }
 
-std::vector<juce::File> renderFilesIn (const juce::File& folder)
+// Render files in the folder holding exactly these bytes (other test processes share the folder).
+std::vector<juce::File> renderFilesHolding (const juce::File& folder, const juce::MemoryBlock& bytes)
 {
-    const auto found = folder.findChildFiles (juce::File::findFiles, false, "quimber_render_*.wav");
-    std::vector<juce::File> files (found.begin(), found.end());
-    std::sort (files.begin(), files.end());
-    return files;
+    std::vector<juce::File> found;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "quimber_render_*.wav"))
+    {
+        juce::MemoryBlock contents;
+        if (f.getSize() == (juce::int64) bytes.getSize() && f.loadFileAsData (contents) && contents == bytes)
+            found.push_back (f);
+    }
+    return found;
 }
 
 bool isRegistered (QuimberAudioProcessor& p, const juce::File& f)
@@ -96,8 +94,8 @@ protected:
         ASSERT_TRUE (quimber::writeWavFile (sources.getFile().getChildFile ("a.wav"), burstSource (44100 * 4, 11025, 0.05f, 1u), 44100.0, 16));
         ASSERT_TRUE (quimber::writeWavFile (sources.getFile().getChildFile ("b.wav"), burstSource (44100 * 3, 7350, 0.21f, 2u), 44100.0, 16));
         ASSERT_TRUE (sources.getFile().isDirectory());
-        ASSERT_TRUE (access.loadSource (sources.getFile().getChildFile ("a.wav"), 0));
-        ASSERT_TRUE (access.loadSource (sources.getFile().getChildFile ("b.wav"), 1));
+        ASSERT_TRUE (window.loadSourceFile (sources.getFile().getChildFile ("a.wav"), 0));
+        ASSERT_TRUE (window.loadSourceFile (sources.getFile().getChildFile ("b.wav"), 1));
         ASSERT_FALSE (access.engine().getSlices (0).empty());
         ASSERT_FALSE (access.engine().getSlices (1).empty());
     }
@@ -132,6 +130,7 @@ protected:
         juce::File getFile() const { return folder; }
     };
 
+    SandboxHome home; // loading a source remembers its folder in the user's settings
     SourceFolder sources;
     QuimberAudioProcessor processor;
     FullMainComponent window;
@@ -164,7 +163,10 @@ TEST_F (MainWindowCreation, CreateDeliversTheTakeToEveryPlace)
     // The temporary file: in the processor's folder, named for a render, the same bytes, registered.
     const auto file = access.lastRenderFile();
     EXPECT_EQ (file.getParentDirectory(), QuimberAudioProcessor::temporaryFolder());
-    EXPECT_TRUE (file.getFileName().startsWith ("quimber_render_"));
+    const auto name = file.getFileName();
+    EXPECT_TRUE (name.startsWith ("quimber_render_") && name.endsWith (".wav")) << name;
+    EXPECT_TRUE (name.substring (15, name.length() - 4).containsOnly ("0123456789abcdef")) << name;
+    EXPECT_EQ (name.length(), 15 + 32 + 4) << name;
     juce::MemoryBlock onDisk;
     ASSERT_TRUE (file.loadFileAsData (onDisk));
     EXPECT_EQ (onDisk, wav);
@@ -172,13 +174,12 @@ TEST_F (MainWindowCreation, CreateDeliversTheTakeToEveryPlace)
     EXPECT_EQ (access.takeView().getCurrentDragFile(), file);
     EXPECT_EQ (access.audioHandle().file, file);
     EXPECT_TRUE (access.audioHandle().isEnabled());
-    EXPECT_FALSE (access.midiHandle().isEnabled());
 
     // The window: shown, stored, and the controls as the take was made.
     EXPECT_TRUE (access.hasRenderedTake());
     EXPECT_EQ (access.renderRevision(), 1);
-    EXPECT_EQ (access.takeInfo(), creation::renderedAtText (44100.0));
     EXPECT_EQ (access.takeView().getTotalSamples(), take->arrangement.frames);
+    EXPECT_EQ (access.takeView().getEvents().size(), take->arrangement.events.size());
     EXPECT_EQ (access.lastRenderedControlsXml(), window.createControlsTree().toXmlString());
 
     // The processor: the same WAV at the take's tempo, playing by itself (nothing else drives it).
@@ -198,9 +199,6 @@ TEST_F (MainWindowCreation, CreateDeliversTheTakeToEveryPlace)
 
 TEST_F (MainWindowCreation, EachCreateSupersedesTheLastRenderFile)
 {
-    const auto folder = QuimberAudioProcessor::temporaryFolder();
-    const auto before = renderFilesIn (folder);
-
     ASSERT_NE (create(), nullptr);
     const auto first = access.lastRenderFile();
     ASSERT_NE (create(), nullptr);
@@ -214,10 +212,8 @@ TEST_F (MainWindowCreation, EachCreateSupersedesTheLastRenderFile)
     EXPECT_TRUE (third.existsAsFile());
     EXPECT_FALSE (isRegistered (processor, first));
     EXPECT_TRUE (isRegistered (processor, third));
-    auto after = renderFilesIn (folder);
-    after.erase (std::remove_if (after.begin(), after.end(), [&] (const juce::File& f) { return std::find (before.begin(), before.end(), f) != before.end(); }),
-                 after.end());
-    EXPECT_EQ (after, std::vector<juce::File> { third });
+    const auto registered = processor.getTemporaryFiles();
+    EXPECT_EQ (std::count_if (registered.begin(), registered.end(), [] (const juce::File& f) { return f.getFileName().startsWith ("quimber_render_"); }), 1);
 }
 
 TEST_F (MainWindowCreation, RefusedDeliveriesLeaveNothingBehind)
@@ -227,7 +223,6 @@ TEST_F (MainWindowCreation, RefusedDeliveriesLeaveNothingBehind)
     const auto file = access.lastRenderFile();
     const auto wav = access.renderedWav();
     const auto revision = access.renderRevision();
-    const auto files = renderFilesIn (folder);
 
     auto truncated = wav;
     truncated.setSize (wav.getSize() / 2);
@@ -251,7 +246,9 @@ TEST_F (MainWindowCreation, RefusedDeliveriesLeaveNothingBehind)
         EXPECT_EQ (access.status(), c.status != nullptr ? juce::String (c.status) : statusBefore) << c.what;
 
         // No file written or left, the current take's file and state untouched.
-        EXPECT_EQ (renderFilesIn (folder), files) << c.what;
+        auto holding = renderFilesHolding (folder, c.bytes);
+        holding.erase (std::remove (holding.begin(), holding.end(), file), holding.end());
+        EXPECT_TRUE (holding.empty()) << c.what;
         EXPECT_TRUE (file.existsAsFile()) << c.what;
         EXPECT_TRUE (isRegistered (processor, file)) << c.what;
         EXPECT_EQ (access.lastRenderFile(), file) << c.what;
@@ -280,6 +277,9 @@ TEST_F (MainWindowCreation, ARestoredRenderIsShownButNotInstalledOrStarted)
     EXPECT_EQ (access.renderedWav(), wav);
     EXPECT_TRUE (access.hasRenderedTake());
     EXPECT_TRUE (isRegistered (processor, access.lastRenderFile()));
+    EXPECT_EQ (access.takeInfo(), "Rendered at 44100 Hz - drag to your DAW");
+    EXPECT_EQ (access.audioHandle().file, access.lastRenderFile());
+    EXPECT_FALSE (access.midiHandle().isEnabled()); // its file comes with the take's arrangement
 }
 
 TEST_F (MainWindowCreation, ANewTakeStartsPlayingOnlyWhenNothingElseDrivesPlayback)
@@ -469,8 +469,9 @@ TEST_F (MainWindowCreation, NewTakeSelectedRefusesWhatItCannotSplice)
     }
     take->wav = original;
 
-    // A take of sources loaded before the present ones is not edited.
-    ASSERT_TRUE (access.loadSource (sources.getFile().getChildFile ("b.wav"), 0));
+    // A take of sources loaded before the present ones is not edited (the engine has a new source
+    // the panel has not heard of yet).
+    ASSERT_TRUE (access.engine().loadSource (sources.getFile().getChildFile ("b.wav"), 0));
     window.createSelectedTake();
     EXPECT_EQ (access.status(), creation::sourcesChangedStatus);
     EXPECT_EQ (access.panel().currentTake(), take);
