@@ -39,11 +39,23 @@ bool writeWholeFile (const juce::File& target, const juce::MemoryBlock& bytes, c
 }
 
 juce::File writeUniqueFile (const juce::File& folder, const juce::String& prefix, const juce::String& extension,
-                            const juce::MemoryBlock& bytes, const FileStreamOpener& openStream)
+                            const juce::MemoryBlock& bytes, const FileStreamOpener& openStream, FileDurability durability)
 {
     if (bytes.isEmpty() || folder.createDirectory().failed())
         return {};
 
     const auto file = folder.getChildFile (prefix + juce::Uuid().toString() + "." + extension);
-    return writeWholeFile (file, bytes, openStream) ? file : juce::File();
+    if (durability == FileDurability::durable)
+        return writeWholeFile (file, bytes, openStream) ? file : juce::File();
+
+    // A new name nobody knows yet: no other content to keep, so no temporary beside it.
+    bool written = false;
+    {
+        auto stream = openStream ? openStream (file) : std::make_unique<juce::FileOutputStream> (file);
+        written = stream != nullptr && writeThrough (*stream, bytes);
+    }
+    if (written && file.getSize() == (juce::int64) bytes.getSize())
+        return file;
+    file.deleteFile();
+    return {};
 }

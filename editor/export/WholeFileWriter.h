@@ -15,7 +15,16 @@ using FileStreamOpener = std::function<std::unique_ptr<juce::FileOutputStream> (
 // holds all the bytes; on failure an existing target is left as it was.
 bool writeWholeFile (const juce::File& target, const juce::MemoryBlock& bytes, const FileStreamOpener& openStream = {});
 
+// How a written file reaches the disk.
+enum class FileDurability
+{
+    durable, // moved into place once its data is on the disk: files that must survive a crash
+    scratch  // written in place, the disk left to the system: temporary files, worthless after a crash
+};
+
 // Writes bytes as prefix + a new uuid (32 lower-case hexadecimal digits) + "." + extension in
-// folder, which is created when missing. The file, or an empty one on any failure.
+// folder, which is created when missing. The file, or an empty one on any failure (a scratch file
+// written in part is deleted).
 juce::File writeUniqueFile (const juce::File& folder, const juce::String& prefix, const juce::String& extension,
-                            const juce::MemoryBlock& bytes, const FileStreamOpener& openStream = {});
+                            const juce::MemoryBlock& bytes, const FileStreamOpener& openStream = {},
+                            FileDurability durability = FileDurability::durable);

@@ -90,7 +90,8 @@ bool FullMainComponent::deliverRenderedAudio (const juce::MemoryBlock& wav, doub
     if (! creation::decodeDeliveredWav (wav, decoded))
         return false;
 
-    const auto file = writeUniqueFile (QuimberAudioProcessor::temporaryFolder(), "quimber_render_", "wav", wav);
+    const auto file = writeUniqueFile (QuimberAudioProcessor::temporaryFolder(), "quimber_render_", "wav", wav, {},
+                                       FileDurability::scratch);
     if (file == juce::File())
         return false;
 
