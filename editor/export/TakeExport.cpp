@@ -21,7 +21,8 @@ bool hasValidArrangement (const CurrentTake& c)
 juce::File writeTemporary (const TemporaryFiles& files, const juce::String& prefix, const juce::String& extension,
                            const juce::MemoryBlock& bytes)
 {
-    auto file = writeUniqueFile (files.folder, prefix, extension, bytes, files.openStream);
+    // Files of the temporary folder are worthless after a crash: nothing waits for the disk.
+    auto file = writeUniqueFile (files.folder, prefix, extension, bytes, files.openStream, FileDurability::scratch);
     if (file != juce::File() && files.add)
         files.add (file);
     return file;
