@@ -1,48 +1,17 @@
 #include "editor/main/DeliveredWav.h"
+#include "tests/unit/common/AllocationCounter.h"
 #include "tests/unit/common/TestAudio.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <string>
 
 using creation::decodeDeliveredWav;
 using creation::DecodedWav;
 
 namespace
 {
-// The most memory the process touched since reset(), in bytes: the kernel's peak resident set,
-// which reset() brings down to the current one. Unlike a count of allocations it sees the size
-// of whatever the framework's buffers took (they come from malloc, not operator new).
-class PeakMemory
-{
-public:
-    bool reset()
-    {
-        std::ofstream clear ("/proc/self/clear_refs");
-        clear << "5";
-        clear.flush();
-        if (! clear.good())
-            return false;
-        start = field ("VmHWM:");
-        return start > 0;
-    }
-    std::int64_t growth() const { return field ("VmHWM:") - start; }
-
-private:
-    static std::int64_t field (const std::string& name)
-    {
-        std::ifstream status ("/proc/self/status");
-        for (std::string line; std::getline (status, line);)
-            if (line.rfind (name, 0) == 0)
-                return std::stoll (line.substr (name.size())) * 1024;
-        return -1;
-    }
-    std::int64_t start = 0;
-};
-
 // A PCM WAV whose header says what the test wants, followed by bodyBytes bytes of 0x80.
 juce::MemoryBlock craftedWav (int channels, int bits, int rate, juce::uint32 dataSize, size_t bodyBytes,
                               juce::uint32 riffSize = 0)
@@ -94,10 +63,6 @@ TEST (DeliveredWav, DecodesWhatATakeCanBe)
 
 TEST (DeliveredWav, RefusesCraftedHeadersWithoutALargeAllocation)
 {
-    PeakMemory peak;
-    if (! peak.reset())
-        GTEST_SKIP() << "the peak resident set cannot be reset here";
-
     // 1 to 8 channels, 8 to 32 bits, 8 kHz to 384 kHz, up to a minute at 384 kHz of frames, every
     // frame present, finite samples. Each refused file would have taken at least 90 MB.
     juce::MemoryBlock nonFinite;
@@ -125,20 +90,20 @@ TEST (DeliveredWav, RefusesCraftedHeadersWithoutALargeAllocation)
 
     for (const auto& c : cases)
     {
-        ASSERT_TRUE (peak.reset());
         DecodedWav out;
         out.sampleRate = 1.0;
+        quimber::test::AllocationCounter counter;
         EXPECT_FALSE (decodeDeliveredWav (c.wav, out)) << c.what;
-        EXPECT_LT (peak.growth(), 8 * 1024 * 1024) << c.what;
+        EXPECT_LT (counter.peakBytes(), 1 << 20) << c.what << " (" << quimber::test::allocationCountingMethod() << ")";
         EXPECT_EQ (out.sampleRate, 1.0) << c.what; // untouched
         EXPECT_EQ (out.audio.getNumSamples(), 0) << c.what;
     }
 
-    // The measure sees a buffer of that size: the longest take itself is accepted and takes it.
+    // The counter sees a buffer of that size: the longest take itself is accepted and takes it.
     const auto longest = craftedWav (1, 8, 384000, maxFrames);
-    ASSERT_TRUE (peak.reset());
     DecodedWav out;
+    quimber::test::AllocationCounter counter;
     ASSERT_TRUE (decodeDeliveredWav (longest, out));
     EXPECT_EQ (out.audio.getNumSamples(), (int) maxFrames);
-    EXPECT_GT (peak.growth(), 4 * (std::int64_t) maxFrames * 9 / 10);
+    EXPECT_GE (counter.peakBytes(), 4 * (std::int64_t) maxFrames);
 }
