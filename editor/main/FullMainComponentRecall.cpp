@@ -47,7 +47,7 @@ void FullMainComponent::restoreTake (std::shared_ptr<quimber::RenderedTake> take
     }
     engine->restoreSlicesFromTake (take->slices);
 
-    deliverRenderedAudio (take->wav, take->rate);
+    deliverRenderedAudio (take->wav, take->rate, take->arrangement.isValid() ? take->arrangement.bpm : (double) bpm);
     updateDragState();
     for (int i = 0; i < 2; ++i)
         refreshSource (i, sourceSampleRates[(size_t) i]);

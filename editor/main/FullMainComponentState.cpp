@@ -330,7 +330,7 @@ void FullMainComponent::restoreRenderedAudio (const juce::ValueTree& root)
     // The processor already plays this render: the delivery only shows it.
     if (const auto take = workflowPanel.currentTake())
     {
-        deliverRenderedAudio (take->wav, take->rate);
+        deliverRenderedAudio (take->wav, take->rate, take->arrangement.isValid() ? take->arrangement.bpm : (double) bpm);
         return;
     }
 
@@ -340,7 +340,7 @@ void FullMainComponent::restoreRenderedAudio (const juce::ValueTree& root)
     if (wav.isEmpty())
         wav = QuimberAudioProcessor::readOwnRenderFile (root[doc::lastRemixPath].toString());
     if (! wav.isEmpty())
-        deliverRenderedAudio (wav, 44100.0);
+        deliverRenderedAudio (wav, 44100.0, (double) bpm);
 }
 
 //==============================================================================
