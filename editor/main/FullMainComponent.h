@@ -243,7 +243,7 @@ private:
     void setKnobFromControls (const juce::ValueTree& controls, const char* name);
     juce::ValueTree createLiveEngineTree() const;
     void resetForRestore();
-    int applyTempoAndStyle (const juce::ValueTree& controls); // returns the style index
+    int applyTempoAndStyle (const juce::ValueTree& controls, bool writeHost); // returns the style index
     void pushKnobsIntoEngine();
     void restoreRenderedAudio (const juce::ValueTree& root);
 

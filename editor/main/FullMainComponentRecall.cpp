@@ -21,7 +21,7 @@ void FullMainComponent::restoreTake (std::shared_ptr<quimber::RenderedTake> take
     applyControlsTree (controls);
     autoRegenerateAtMs = 0.0;
 
-    applyTempoAndStyle (controls);
+    applyTempoAndStyle (controls, true);
     workflowPanel.setPattern (juce::String (take->pattern), quimber::strictBoolOr (controls, doc::custom, false));
     if (auto* q = quimberProcessor(); q != nullptr && ! hostSyncEnabled && std::abs (q->getParameterValue ("bpm") - bpm) > 0.01f)
         q->setParameterFromEditor ("bpm", bpm);

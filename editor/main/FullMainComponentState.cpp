@@ -207,7 +207,10 @@ void FullMainComponent::loadFullState (const void* data, int size)
     workflowPanel.sourcesChanged ((std::int64_t) engine->getSourceGeneration());
 
     const auto controls = quimber::uistate::controlsOf (root);
-    const int style = applyTempoAndStyle (controls);
+    // Shown but not written to the host: a restore is not the user's change, and the document the
+    // window saved itself may hold the style it showed before following the host, which would
+    // overwrite the project's "pattern" on every reopening.
+    const int style = applyTempoAndStyle (controls, false);
     if (style < engine->getNumPatterns())
         workflowPanel.setPattern (juce::String (engine->getPattern (style).roles), false);
 
@@ -301,16 +304,15 @@ void FullMainComponent::resetForRestore()
     takeInfoLabel.setText ({}, juce::dontSendNotification);
 }
 
-int FullMainComponent::applyTempoAndStyle (const juce::ValueTree& controls)
+int FullMainComponent::applyTempoAndStyle (const juce::ValueTree& controls, bool writeHost)
 {
     bpm = quimber::uistate::readBpm (controls);
     tempoEditor.setText (transport::tempoText (bpm), juce::dontSendNotification);
 
     const int style = quimber::uistate::readPreset (controls, patternManager->getNumPatterns());
     styleBox.setSelectedId (style + 1, juce::dontSendNotification);
-    if (auto* q = quimberProcessor())
-        if (style != juce::roundToInt (q->getParameterValue ("pattern")))
-            q->setParameterFromEditor ("pattern", (float) style);
+    if (auto* q = quimberProcessor(); q != nullptr && writeHost && style != transport::patternIndex (q->getParameterValue ("pattern")))
+        q->setParameterFromEditor ("pattern", (float) style);
     return style;
 }
 
