@@ -33,16 +33,6 @@ bool existingAbsoluteFile (const juce::String& path)
 {
     return quimber::isPlainLocalFile (path);
 }
-
-double timingBound (const juce::ValueTree& curves, const juce::ValueTree& controls, const char* name, double fallback)
-{
-    double v = fallback;
-    if (curves.hasProperty (name) && quimber::parseStrictDouble (curves[name], v))
-        return v;
-    if (controls.hasProperty (name) && quimber::parseStrictDouble (controls[name], v))
-        return v;
-    return fallback;
-}
 } // namespace
 
 void QuimberAudioProcessor::refreshAutoRegenerate()
@@ -147,8 +137,8 @@ void QuimberAudioProcessor::rebuildPerformanceAssets (const juce::ValueTree& roo
 
             const auto curvesTree = child.getChildWithName (doc::liveCurves);
             const auto controls = slot < 0 ? documentControls : take->controls;
-            const double timingMin = timingBound (curvesTree, controls, doc::timingMin, -0.8);
-            const double timingMax = timingBound (curvesTree, controls, doc::timingMax, 0.8);
+            const double timingMin = quimber::storedTimingBound (curvesTree, controls, doc::timingMin, -0.8);
+            const double timingMax = quimber::storedTimingBound (curvesTree, controls, doc::timingMax, 0.8);
 
             juce::MemoryBlock audio = take->wav;
             std::shared_ptr<const quimber::Arrangement> arrangement;

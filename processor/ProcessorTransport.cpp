@@ -34,6 +34,7 @@ void QuimberAudioProcessor::setAutoDawHandoff (bool on) noexcept { autoDawHandof
 bool QuimberAudioProcessor::isAutoDawHandoff() const noexcept { return autoDawHandoff.load(); }
 
 bool QuimberAudioProcessor::hasTake() const noexcept { return mainPlayer.hasBuffer.load(); }
+double QuimberAudioProcessor::getDeviceRate() const noexcept { return mainPlayer.preparedRate.load(); }
 double QuimberAudioProcessor::getPlayheadPosition() const noexcept { return mainPlayer.playheadPosition.load(); }
 
 void QuimberAudioProcessor::switchMidiTrigger (bool armed) noexcept

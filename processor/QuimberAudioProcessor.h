@@ -96,6 +96,9 @@ public:
     bool handOffToDaw() noexcept;
 
     bool hasTake() const noexcept;                 // the main player has a loop
+    // The rate the players and the performance engine run at: the host's prepared rate when it is
+    // usable, else 44,100 (also before the host prepares). Renders for the device are made at it.
+    double getDeviceRate() const noexcept;
     double getPlayheadPosition() const noexcept;   // fraction 0..1 of the take's loop, -1 while silent
 
     //==============================================================================================

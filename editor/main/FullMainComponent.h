@@ -65,6 +65,8 @@ public:
     static constexpr int timerIntervalMs = 33;
 
     FullMainComponent();
+    // With another re-render step for the live render worker (tests slow it down or make it fail).
+    explicit FullMainComponent (LiveRenderWorker::RenderFunction liveRenderStep);
     ~FullMainComponent() override;
 
     //==============================================================================
@@ -212,6 +214,18 @@ private:
     CurrentTake currentTakeForExport() const;       // Export
     TemporaryFiles temporaryFilesForDrags();        // Export
     void reloadLiveCurves (const juce::ValueTree& curves); // LiveCurves
+
+    // Live curves (FullMainComponentLiveCurves.cpp): the steps of a gesture, a taken result and
+    // an asset slot, and the CURVES and Advanced buttons.
+    friend struct MainWindowLiveCurvesTestAccess;
+    friend struct LiveCurvesBenchAccess;
+    void beginCurveEdit();
+    void applyLiveResult (LiveRenderOutput& output, QuimberAudioProcessor& q);
+    std::shared_ptr<const quimber::MidiPerformance::Asset> buildSlotAsset (int slot, const std::shared_ptr<quimber::RenderedTake>& take,
+                                                                           double deviceRate, bool liveLayerBusy) const;
+    void toggleCurvesPanel();
+    void advancedChanged();
+    void showCurvesOrAdvanced();
 
     // Timer and transport steps (FullMainComponentTransport.cpp).
     double nowMs() const;

@@ -34,7 +34,10 @@ void forEachDescendant (juce::Component& root, const juce::Component* skip, Visi
 }
 } // namespace
 
-FullMainComponent::FullMainComponent()
+FullMainComponent::FullMainComponent() : FullMainComponent (LiveRenderWorker::RenderFunction {}) {}
+
+FullMainComponent::FullMainComponent (LiveRenderWorker::RenderFunction liveRenderStep)
+    : liveRenderWorker (std::move (liveRenderStep))
 {
     setupEngineAndSettings();
     setupWaveforms();
@@ -315,16 +318,12 @@ void FullMainComponent::setupCurvesAndKnobs()
     workflowPanel.curvesButton.setTooltip (
         "Edit Accent / Velocity, Timing and Density on the current rendered take. Hear changes as you drag.");
     workflowPanel.curvesButton.setVisible (false);
-    workflowPanel.curvesButton.onClick = [this]
-    {
-        curvesPanelShown = ! curvesPanelShown;
-        resized();
-    };
+    workflowPanel.curvesButton.onClick = [this] { toggleCurvesPanel(); };
 
     addChildComponent (curveEditor);
     curveEditor.setLiveCurves (&liveCurves);
     curveEditor.updateControls();
-    curveEditor.onBeginEdit = [this] { curveEditSnapshot = createLiveCurvesTree(); };
+    curveEditor.onBeginEdit = [this] { beginCurveEdit(); };
     curveEditor.onCurveChanged = [this] { markLiveRenderDirty(); };
     curveEditor.onEditCancelled = [this] { markLiveRenderDirty(); };
     curveEditor.onEndEdit = [this] { commitCurveEdit(); };
@@ -335,12 +334,7 @@ void FullMainComponent::setupCurvesAndKnobs()
         if (autoRegenerateOnChange && hasRenderedTake)
             scheduleAutoRegenerate(); // stands still while a state is restored or slots are filled
     };
-    workflowPanel.onAdvancedChanged = [this]
-    {
-        if (workflowPanel.advancedToggle.getToggleState())
-            curvesPanelShown = false;
-        resized();
-    };
+    workflowPanel.onAdvancedChanged = [this] { advancedChanged(); };
     workflowPanel.onFillEmpty = [this] { fillEmptyTakes(); };
     workflowPanel.onTakeRestored = [this] (std::shared_ptr<quimber::RenderedTake> take) { restoreTake (std::move (take)); };
     workflowPanel.onCurvesRestored = [this] (juce::ValueTree curves) { reloadLiveCurves (curves); };

@@ -64,4 +64,15 @@ bool LiveCurves::hasEffect (double timingMinMs, double timingMaxMs) const noexce
     const auto& timing = curves[(size_t) Curve::timingType];
     return ! timing.isNeutral() && (timingMinMs != 0.0 || timingMaxMs != 0.0);
 }
+
+double storedTimingBound (const juce::ValueTree& liveCurves, const juce::ValueTree& controls,
+                          const juce::Identifier& name, double fallback)
+{
+    double value = fallback;
+    if (liveCurves.hasProperty (name) && parseStrictDouble (liveCurves[name], value))
+        return value;
+    if (controls.hasProperty (name) && parseStrictDouble (controls[name], value))
+        return value;
+    return fallback;
+}
 } // namespace quimber

@@ -29,4 +29,9 @@ struct LiveCurves
     }
     bool operator!= (const LiveCurves& other) const noexcept { return ! (*this == other); }
 };
+
+// One bound of the timing range (ms) a take's live curves go with: the property of its
+// "LiveCurves" tree, else of its "Controls", else fallback (unreadable values are skipped).
+double storedTimingBound (const juce::ValueTree& liveCurves, const juce::ValueTree& controls,
+                          const juce::Identifier& name, double fallback);
 } // namespace quimber

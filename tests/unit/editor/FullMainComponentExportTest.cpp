@@ -6,6 +6,7 @@
 #include "tests/unit/common/DesktopTestSupport.h"
 #include "tests/unit/common/FakeFileChoosers.h"
 #include "tests/unit/common/RecordingDragPerformer.h"
+#include "tests/unit/common/TestAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,10 @@ struct WindowExportTest : ::testing::Test
     FakeFileChoosers choosers;
     juce::TemporaryFile folderHolder;
     juce::File folder;
-    juce::MemoryBlock wav { 200, true };
     quimber::Arrangement groove = grooveMidiFixtures().front().arrangement;
+    // A WAV the take's live pass can read: the window re-renders every new take with its curves.
+    juce::MemoryBlock wav = quimber::test::makeWav (
+        quimber::test::makeAudio (2, groove.frames, [] (int c, int i) { return 0.01f * (float) ((i + c) % 7); }), groove.rate);
 
     void SetUp() override
     {
@@ -65,7 +68,6 @@ struct WindowExportTest : ::testing::Test
         ASSERT_TRUE (folder.createDirectory());
         window.attachProcessor (&processor);
         window.setSize (1080, 870);
-        wav.fillWith (7);
     }
 
     void TearDown() override
