@@ -178,9 +178,6 @@ struct LiveCurvesWindow : ::testing::Test
         window->attachProcessor (&processor);
         window->setSize (1080, 870);
         access = std::make_unique<Access> (Access { *window });
-        // The knobs' own ranges come with the controls; these hold the values used here.
-        access->timingMin().setRange (-20.0, 0.0);
-        access->timingMax().setRange (0.0, 20.0);
         access->timingMin().setValue (-8.0, juce::dontSendNotification);
         access->timingMax().setValue (8.0, juce::dontSendNotification);
     }
