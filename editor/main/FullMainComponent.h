@@ -314,6 +314,7 @@ private:
     std::shared_ptr<const quimber::MidiPerformance::Asset> liveAsset;
     std::array<juce::String, 5> assetSlotCurvesXml;
     bool liveRenderDirty = false, liveRenderPending = false, liveRenderFailed = false, applyingLiveResult = false;
+    bool liveTakeRenderable = false; // liveTake's arrangement is valid (a take never changes it; checked once)
     double liveTimingMin = 0.0, liveTimingMax = 0.0;
     double liveDeviceRate = 0.0;
 

@@ -38,7 +38,7 @@ void FullMainComponent::beginCurveEdit()
 void FullMainComponent::markLiveRenderDirty()
 {
     autoRegenerateAtMs = 0.0;
-    if (liveTake != nullptr && liveTake == workflowPanel.currentTake() && liveTake->arrangement.isValid())
+    if (liveTake != nullptr && liveTake == workflowPanel.currentTake() && liveTakeRenderable)
         liveRenderDirty = true;
 }
 
@@ -59,7 +59,9 @@ void FullMainComponent::followCurrentTake()
     liveAsset = nullptr;
     liveRenderFailed = false;
     liveRenderPending = false;
-    liveRenderDirty = current != nullptr && current->arrangement.isValid(); // one pass for every new take
+    // Validating a whole arrangement reads all of its audio: once per take, not on every tick.
+    liveTakeRenderable = current != nullptr && current->arrangement.isValid();
+    liveRenderDirty = liveTakeRenderable; // one pass for every new take
 
     liveTimingMin = timingMinSlider.getValue();
     liveTimingMax = timingMaxSlider.getValue();
@@ -77,7 +79,7 @@ void FullMainComponent::followCurrentTake()
 bool FullMainComponent::updateLiveRender (bool waitForResult)
 {
     auto* q = quimberProcessor();
-    if (q == nullptr || liveTake == nullptr || ! liveTake->arrangement.isValid())
+    if (q == nullptr || liveTake == nullptr || ! liveTakeRenderable)
         return true;
 
     const double rate = q->getDeviceRate();
