@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFramework.h"
+
 #include "editor/QuimberAudioProcessorEditor.h"
 #include "processor/QuimberAudioProcessor.h"
 
@@ -14,7 +16,7 @@ namespace
 {
 void initialiseFramework()
 {
-    static juce::ScopedJuceInitialiser_GUI framework;
+    benchframework::keepGuiForTheRun();
 }
 
 bool firstEditorMade = false;

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFramework.h"
+
 #include "BenchTakes.h"
 #include "editor/main/FullMainComponent.h"
 #include "processor/QuimberAudioProcessor.h"
@@ -39,7 +41,7 @@ namespace
 {
 void initialiseFramework()
 {
-    static juce::ScopedJuceInitialiser_GUI framework;
+    benchframework::keepGuiForTheRun();
 }
 
 juce::MouseEvent mouseAt (juce::Component& graph, juce::Point<float> p, juce::Point<float> pressedAt, bool down)

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFramework.h"
+
 #include "editor/QuimberAudioProcessorEditor.h"
 #include "processor/QuimberAudioProcessor.h"
 
@@ -13,7 +15,7 @@ namespace
 {
 void initialiseFramework()
 {
-    static juce::ScopedJuceInitialiser_GUI framework;
+    benchframework::keepGuiForTheRun();
 }
 
 double threadCpuSeconds()

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFramework.h"
+
 #include "BenchSignals.h"
 #include "views/waveform/WaveformDisplay.h"
 
@@ -22,7 +24,7 @@ constexpr int viewHeight = 239;
 
 void ensureGui()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    benchframework::keepGuiForTheRun();
 }
 
 const juce::AudioBuffer<float>& source()
