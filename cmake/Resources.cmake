@@ -2,13 +2,10 @@
 # Graphics and writes them, with the two SVG logos, into resources/, where the binary-data
 # glob picks them up. Regenerate after changing the generator with scripts/artwork.sh.
 # It borrows the shared-code library for the framework, so JUCE is compiled once.
-add_executable(ostrel_artwork
-    ${CMAKE_CURRENT_SOURCE_DIR}/resources/generator/Main.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/resources/generator/Artwork.cpp)
-target_link_libraries(ostrel_artwork PRIVATE Ostrel)
-target_include_directories(ostrel_artwork PRIVATE $<TARGET_PROPERTY:Ostrel,INCLUDE_DIRECTORIES>)
-target_compile_definitions(ostrel_artwork PRIVATE $<TARGET_PROPERTY:Ostrel,COMPILE_DEFINITIONS>)
-target_compile_options(ostrel_artwork PRIVATE $<TARGET_PROPERTY:Ostrel,COMPILE_OPTIONS>)
+file(GLOB OSTREL_ARTWORK_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/generator/*.cpp)
+add_executable(ostrel_artwork ${OSTREL_ARTWORK_SOURCES})
+ostrel_warnings(${OSTREL_ARTWORK_SOURCES})
+ostrel_use_shared_code(ostrel_artwork)
 
 if(OSTREL_BUILD_TESTS)
     # The committed artwork is what the generator draws.

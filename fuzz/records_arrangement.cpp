@@ -1,5 +1,6 @@
 // Arrangement reader fed from XML text: it must return a valid arrangement or the default,
 // and what it returns must survive its own writer.
+#include "FuzzTarget.h"
 #include "engine/records/Arrangement.h"
 
 #include "records_common.h"

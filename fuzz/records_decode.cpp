@@ -1,6 +1,7 @@
 // Feeds arbitrary text to decodeMemoryBlock under a few limits. A refusal leaves an empty
 // block; an accepted block has the declared count, within the limit, and survives
 // our encoder.
+#include "FuzzTarget.h"
 #include "engine/records/StoredBlocks.h"
 #include "engine/records/StoredValues.h"
 #include "records_common.h"

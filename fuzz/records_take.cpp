@@ -1,5 +1,6 @@
 // Take reader fed from XML text, with and without allowEmptyWav: null or a complete take,
 // and a take it accepts must reload from its own writer's tree.
+#include "FuzzTarget.h"
 #include "engine/records/RenderedTake.h"
 
 #include "records_common.h"

@@ -3,6 +3,7 @@
 // An input whose first byte is odd is a UI document instead: it is wrapped into a chunk (with
 // "@SOURCE@" replaced by the path of a real source file), restored, and a Remix Trigger then makes
 // the save regenerate a take from it, so the headless readers of the document are reached too.
+#include "FuzzTarget.h"
 #include "engine/audio/WavEncoding.h"
 #include "engine/records/StoredBlocks.h"
 #include "processor/QuimberAudioProcessor.h"

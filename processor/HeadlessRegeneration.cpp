@@ -301,7 +301,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
             selections[(size_t) i].rangeEnd = end;
         }
         if (std::isfinite (gain) && gain > 0.0 && gain <= SourceSelection::maxGain)
-            selections[(size_t) i].gain = gain;
+            selections[(size_t) i].gain = (float) gain;
     }
 
     engine.restoreDetectionState (keyMatches ? controls : juce::ValueTree (doc::controls), (float) sensitivity);

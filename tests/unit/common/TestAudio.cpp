@@ -26,7 +26,7 @@ juce::File quimber::test::writeDrumSource (const juce::File& folder, const juce:
     auto audio = makeAudio (2, (int) (44100.0 * seconds), [] (int c, int i)
     {
         const int t = i % 11025;
-        uint32_t x = (uint32_t) (i * 2654435761u + (uint32_t) c * 40503u);
+        uint32_t x = (uint32_t) i * 2654435761u + (uint32_t) c * 40503u;
         x ^= x >> 13;
         const float noise = (float) (x & 0xffff) / 32768.0f - 1.0f;
         return 0.8f * noise * std::exp (-(float) t / 900.0f);

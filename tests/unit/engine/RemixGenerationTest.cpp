@@ -337,7 +337,9 @@ TEST (GenerationStepPlan, StyleFillsOnlyInTheFillPeriodAndOnMaskSteps)
             EXPECT_EQ (plan.steps[k].source >= 0, allowed) << bars << " bars, step " << k;
 
             if (allowed)
+            {
                 EXPECT_GE (plan.steps[k].gain, 0.12f);
+            }
         }
     }
 }

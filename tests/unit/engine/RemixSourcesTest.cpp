@@ -182,7 +182,9 @@ TEST_F (RemixSourcesTest, LoadsEveryBasicFormat)
         SCOPED_TRACE (c.name);
         const auto f = file (c.name);
         if (! f.existsAsFile())
+        {
             ASSERT_TRUE (runTool ("sox", { file ("tone.wav").getFullPathName(), f.getFullPathName() }));
+        }
 
         RemixAudioProcessor engine;
         ASSERT_TRUE (engine.loadSource (f, 1));

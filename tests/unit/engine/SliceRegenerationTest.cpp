@@ -119,10 +119,10 @@ void setConstant (Curve& curve, double y)
 class SliceRegenerationTest : public ::testing::Test
 {
 protected:
-    void load (int index, const juce::AudioBuffer<float>& audio)
+    void load (int index, const juce::AudioBuffer<float>& source)
     {
         const auto file = folder.getChildFile ("source" + juce::String (index) + "_" + juce::String (++files) + ".wav");
-        const auto bytes = quimber::test::makeWav (audio, 8000.0, 32);
+        const auto bytes = quimber::test::makeWav (source, 8000.0, 32);
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         ASSERT_TRUE (engine.loadSource (file, index));
     }
@@ -480,9 +480,13 @@ TEST_F (SliceRegenerationTest, CurvesReRenderOnlyInsideTheChangedEventsWindows)
         EXPECT_GE (now.start, now.editStart);
         EXPECT_LE (now.start + now.length, now.editStart + now.editLength);
         if (i > 0)
+        {
             EXPECT_GT (now.start, arrangement.events[i - 1].start);
+        }
         if (i + 1 < arrangement.events.size())
+        {
             EXPECT_LT (now.start, arrangement.events[i + 1].start);
+        }
         EXPECT_EQ (now.baseStart, was.baseStart);
         EXPECT_EQ (now.baseVelocity, was.baseVelocity);
         EXPECT_EQ (now.in, was.in);
@@ -574,7 +578,9 @@ TEST_F (SliceRegenerationTest, DensityMutesTheSameFillsEveryTime)
         EXPECT_EQ (e.velocity == 0.0f, shouldMute);
         EXPECT_EQ (e.revision, shouldMute ? 1 : 0);
         if (shouldMute)
+        {
             EXPECT_TRUE (std::all_of (e.audio.begin(), e.audio.end(), [] (float x) { return x == 0.0f; }));
+        }
     }
     quimber::test::expectTakeIsSumOfEvents (audio, arrangement, 1.0e-6f);
 

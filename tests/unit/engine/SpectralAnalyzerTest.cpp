@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P (SpectralAnalyzer, SpectralAnalyzerBands, ::testing::Va
     SpectrumCase { "threeBands", 1, { { 100.0, 1000.0, 10000.0 } }, 1.0f / 3, 1.0f / 3, 1.0f / 3, 11100.0f / 3 / 20000.0f },
     // Only the first channel is analysed.
     SpectrumCase { "secondChannelIgnored", 2, { { 100.0 }, { 10000.0 } }, 1.0f, 0.0f, 0.0f, 100.0f / 20000.0f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (SpectralAnalyzer, OnlyTheFirst1024SamplesOfARangeCount)
 {
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P (SpectralAnalyzer, SpectralAnalyzerEdges, ::testing::Va
     BandEdgeCase { "at6000", 6000.0 * 1024, 3 },
     BandEdgeCase { "justBelow20000", 19999.0 * 1024, 3 },
     BandEdgeCase { "at20000", 20000.0 * 1024, -1 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (SpectralAnalyzer, DegenerateInputGivesZeros)
 {

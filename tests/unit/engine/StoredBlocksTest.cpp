@@ -177,7 +177,7 @@ TEST (DecodeMemoryBlockTest, DecodesTheFrameworkEncoding)
     EXPECT_EQ ((std::uint8_t) three[1], (std::uint8_t) ((bits >> 8) & 0xff));
     EXPECT_EQ ((std::uint8_t) three[2], (std::uint8_t) ((bits >> 16) & 0xff));
 
-    for (std::size_t size : { 0, 1, 2, 3, 4, 5, 6, 7, 63, 64, 65, 1000, 65537 })
+    for (std::size_t size : std::initializer_list<std::size_t> { 0, 1, 2, 3, 4, 5, 6, 7, 63, 64, 65, 1000, 65537 })
     {
         SCOPED_TRACE (size);
         const auto block = randomBlock (size, (unsigned) size);

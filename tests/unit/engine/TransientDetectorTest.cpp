@@ -85,14 +85,6 @@ void expectContiguousAndOrdered (const std::vector<Slice>& slices, int64_t numSa
     EXPECT_EQ (slices.back().end, numSamples);
 }
 
-std::vector<int64_t> starts (const std::vector<Slice>& slices)
-{
-    std::vector<int64_t> result;
-    for (const auto& s : slices)
-        result.push_back (s.start);
-    return result;
-}
-
 //==============================================================================
 TEST (TransientDetectorOnsetFunction, OneValuePerHopRisingOnlyWhereSoundArrives)
 {
@@ -243,9 +235,9 @@ INSTANTIATE_TEST_SUITE_P (TransientDetector, TransientDetectorPick, ::testing::V
     PickCase { "sparseTies", { { 20, 5.0f }, { 40, 5.0f }, { 60, 5.0f }, { 80, 5.0f } }, 0.0f, 100, rate, 0.05f, { 20, 40, 60 } },
     // The gap applies in sparse mode too (93 ms at 0.05 = 8 hops at 44.1 kHz).
     PickCase { "sparseGap", { { 20, 10.0f }, { 25, 9.0f }, { 60, 8.0f } }, 0.0f, 100, rate, 0.05f, { 20, 60 } }),
-    [] (const auto& info)
+    [] (const auto& test)
     {
-        std::string n = info.param.name;
+        std::string n = test.param.name;
         std::replace (n.begin(), n.end(), '.', '_');
         return n;
     });
@@ -396,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P (TransientDetector, TransientDetectorMaterial, ::testin
     MaterialCase { "loud", 0.9f, 0.0f, 0.0f, true },          // peak > 0.8: raised to 0.1
     MaterialCase { "noisy", 0.5f, 0.0f, 0.01f, true },        // > 50 crossings a second: raised to 0.1
     MaterialCase { "notDynamic", 0.4f, 0.3f, 0.0f, true }),   // rms / peak >= 0.3: raised to 0.2
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (TransientDetectorPickThroughDetection, SparseModeKeepsTheLoudestThumps)
 {
@@ -462,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P (TransientDetector, TransientDetectorAttack, ::testing:
     // Sound within the first half millisecond (22 samples) starts the slice at 0.
     AttackCase { "withinHalfMs", -1, 21, 0 },
     AttackCase { "justAfterHalfMs", -1, 22, 22 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (TransientDetectorAttackGuard, NoSliceStartsInsideTheGuardAfterALateFirstSound)
 {

@@ -212,7 +212,9 @@ TEST_F (PerformanceFixture, PadPagesAndMissingAssets)
         EXPECT_EQ (status(), c.expected);
         EXPECT_EQ (voice (1).sounding, c.padIndex >= 0);
         if (c.padIndex >= 0)
+        {
             EXPECT_EQ (voice (1).eventIndex, set.assets[0]->padEvents[(size_t) c.padIndex]);
+        }
     }
 
     // Empty V2 slot, empty group, and no set at all.

@@ -135,7 +135,9 @@ TEST (PerformanceAssets, ConvertsToTheDeviceRateFromTheUnconvertedSource)
         const auto& b = at48->eventAudio[i];
         EXPECT_EQ (b.getNumSamples(), pad ? quimber::resampledLength (arrangement->events[i].length, 44100.0, 48000.0) : 0) << i;
         if (pad)
+        {
             EXPECT_EQ (b.getNumChannels(), 2);
+        }
     }
     // Event 0 holds 0.5 left and -0.25 right: its converted middle keeps both channels apart.
     EXPECT_NEAR (at48->eventAudio[0].getSample (0, 500), 0.5f, 1e-3f);

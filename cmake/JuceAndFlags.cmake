@@ -1,0 +1,67 @@
+# The language, the compiler flags every target shares, and JUCE itself.
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
+
+find_program(OSTREL_CCACHE ccache)
+if(OSTREL_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${OSTREL_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${OSTREL_CCACHE})
+endif()
+
+# A seed must make the same take on every build: no contraction, no fast-math.
+if(MSVC)
+    add_compile_options(/fp:precise)
+else()
+    add_compile_options(-ffp-contract=off -fno-fast-math)
+endif()
+
+if(OSTREL_SANITIZE)
+    if(MSVC)
+        message(FATAL_ERROR "OSTREL_SANITIZE needs GCC or Clang")
+    endif()
+    add_compile_options(-fsanitize=${OSTREL_SANITIZE} -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${OSTREL_SANITIZE})
+    if(OSTREL_SANITIZE MATCHES "undefined")
+        # Undefined behaviour stops the run. The framework's own code is left out where the
+        # compiler can (it copies empty blocks with memcpy (nullptr, nullptr, 0)); ours is checked.
+        add_compile_options(-fno-sanitize-recover=undefined)
+        if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+            add_compile_options(-fsanitize-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ubsan-ignore.txt)
+        endif()
+    endif()
+endif()
+
+# A fuzzing build instruments every target, the framework's code included.
+if(OSTREL_BUILD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "OSTREL_BUILD_FUZZ needs clang (libFuzzer)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                        -fsanitize-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ubsan-ignore.txt)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(JUCE CONFIG REQUIRED)
+
+if(OSTREL_SYSTEM_CODECS)
+    # Debian's JUCE comes without its bundled FLAC and Ogg Vorbis sources.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(OSTREL_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+endif()
+
+# JUCE's recommended warnings, for our own sources only: the framework's module sources compiled
+# into the same targets keep their own settings.
+get_target_property(OSTREL_WARNING_FLAGS juce::juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
+if(NOT OSTREL_WARNING_FLAGS)
+    set(OSTREL_WARNING_FLAGS "")
+endif()
+
+function(ostrel_warnings)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${OSTREL_WARNING_FLAGS})
+endfunction()

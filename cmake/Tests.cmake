@@ -1,0 +1,42 @@
+# Unit tests: every tests/unit/**/*.cpp in one GoogleTest program.
+if(NOT OSTREL_BUILD_TESTS)
+    return()
+endif()
+
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB_RECURSE OSTREL_UNIT_TESTS CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.h)
+# The tests paint the screenshot states again to compare them with the committed pictures.
+set(OSTREL_SCREENSHOT_STATES ${CMAKE_CURRENT_SOURCE_DIR}/tools/screenshot/ScreenshotStates.cpp)
+add_executable(ostrel_tests ${OSTREL_UNIT_TESTS} ${OSTREL_SCREENSHOT_STATES})
+source_group(TREE ${CMAKE_CURRENT_SOURCE_DIR} FILES ${OSTREL_UNIT_TESTS})
+ostrel_warnings(${OSTREL_UNIT_TESTS})
+ostrel_use_shared_code(ostrel_tests)
+target_link_libraries(ostrel_tests PRIVATE GTest::gtest GTest::gmock)
+target_compile_definitions(ostrel_tests PRIVATE
+    OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    OSTREL_SCREENSHOT_DIR="${CMAKE_CURRENT_SOURCE_DIR}/docs/screenshots")
+gtest_discover_tests(ostrel_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+
+# An independent reader (mido) checks the groove MIDI files that the unit tests write. The
+# system's interpreter, where Debian's python3-mido lives, before any other on the path.
+find_program(OSTREL_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT OSTREL_SYSTEM_PYTHON)
+    find_program(OSTREL_SYSTEM_PYTHON python3)
+endif()
+if(OSTREL_SYSTEM_PYTHON)
+    add_test(NAME groove_midi_reader
+             COMMAND ${OSTREL_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/editor/groove_midi_reader.py
+                     $<TARGET_FILE:ostrel_tests>)
+    set_tests_properties(groove_midi_reader PROPERTIES TIMEOUT 300)
+endif()
+
+# Renders the window in a named state into a PNG (scripts/screenshots.sh).
+file(GLOB OSTREL_SCREENSHOT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/screenshot/*.cpp)
+add_executable(ostrel_screenshot ${OSTREL_SCREENSHOT_SOURCES})
+ostrel_warnings(${OSTREL_SCREENSHOT_SOURCES})
+ostrel_use_shared_code(ostrel_screenshot)
