@@ -62,6 +62,20 @@ if(NOT OSTREL_WARNING_FLAGS)
     set(OSTREL_WARNING_FLAGS "")
 endif()
 
+# JUCE 7.0.5's ListenerList keeps the address of its stack iterator in the list while it calls the
+# listeners; GCC 12 reports that as a dangling pointer wherever the call is inlined into our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND OSTREL_WARNING_FLAGS -Wno-dangling-pointer)
+endif()
+
+# The framework's headers count as system headers there, so that what is reported is our code.
+if(NOT MSVC)
+    get_target_property(OSTREL_JUCE_MODULE_ROOTS juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir IN LISTS OSTREL_JUCE_MODULE_ROOTS)
+        list(APPEND OSTREL_WARNING_FLAGS "-isystem${dir}")
+    endforeach()
+endif()
+
 function(ostrel_warnings)
     set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${OSTREL_WARNING_FLAGS})
 endfunction()

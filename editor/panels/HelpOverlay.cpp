@@ -18,7 +18,7 @@ namespace
 {
 constexpr int tabRadioGroup = 1612;
 
-std::unique_ptr<juce::Drawable> parseLogo ([[maybe_unused]] const char* data, [[maybe_unused]] int size)
+[[maybe_unused]] std::unique_ptr<juce::Drawable> parseLogo ([[maybe_unused]] const char* data, [[maybe_unused]] int size)
 {
 #if OSTREL_HAS_ARTWORK
     if (data != nullptr && size > 0)

@@ -305,10 +305,10 @@ void WaveformDisplay::updateRangeDrag (const juce::MouseEvent& e)
         case waveform::zoneInsideRange:
         {
             const auto length = e2 - s;
-            const auto moved = std::clamp<std::int64_t> (s + delta, 0, total - length);
-            s = snap (moved, 0, total - length);
-            if (s == moved && moved > 0 && moved + length < total)
-                s = snap (moved + length, length, total) - length;   // the start found nothing: the end snaps
+            const auto shifted = std::clamp<std::int64_t> (s + delta, 0, total - length);
+            s = snap (shifted, 0, total - length);
+            if (s == shifted && shifted > 0 && shifted + length < total)
+                s = snap (shifted + length, length, total) - length;   // the start found nothing: the end snaps
             e2 = s + length;
             break;
         }

@@ -13,7 +13,7 @@ StubProcessor::StubProcessor (WrapperType wrapper) : juce::AudioProcessor (buses
 
 StubProcessor::~StubProcessor() = default;
 
-StubEditor::StubEditor (juce::AudioProcessor& processor, int width, int height) : juce::AudioProcessorEditor (processor)
+StubEditor::StubEditor (juce::AudioProcessor& owner, int width, int height) : juce::AudioProcessorEditor (owner)
 {
     setSize (width, height);
 }

@@ -14,6 +14,7 @@ public:
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -35,6 +36,6 @@ private:
 class StubEditor : public juce::AudioProcessorEditor
 {
 public:
-    StubEditor (juce::AudioProcessor& processor, int width, int height);
+    StubEditor (juce::AudioProcessor& owner, int width, int height);
     ~StubEditor() override;
 };

@@ -172,10 +172,14 @@ TEST_F (HelpFixture, ShowTabClampsAndShowsOnlyTheTabsParts)
         EXPECT_EQ (overlay.aboutActions.isVisible(), about);
         EXPECT_EQ (overlay.websiteButton.isVisible(), ! about);
         if (overlay.brandLogo != nullptr)
+        {
             EXPECT_EQ (overlay.brandLogo->isVisible(), about);
+        }
         EXPECT_EQ (bodyText (overlay).contains ("Impressum / Legal"), about);
         if (about)
+        {
             EXPECT_EQ (overlay.aboutActions.getBounds(), help::layoutFor (overlay.getLocalBounds(), true, overlay.brandLogo != nullptr).about);
+        }
     }
 }
 

@@ -188,7 +188,9 @@ TEST_F (WorkflowPanelTest, SlotMenuReplacesClearsOrDoesNothing)
         EXPECT_EQ (p.variationButtons[2].saved, p.slots[2] != nullptr) << c.what;
 
         if (c.haveTake && p.slots[2] != nullptr && c.result == 1)
+        {
             EXPECT_NE (p.slots[2], p.currentTake()) << c.what;
+        }
 
         EXPECT_EQ (p.history.size(), c.haveTake ? 1u : 0u) << c.what;
     }

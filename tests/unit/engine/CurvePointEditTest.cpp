@@ -40,7 +40,9 @@ void expectStorable (const Curve& c)
         EXPECT_GE (c.points[i].y, c.getMinValue());
         EXPECT_LE (c.points[i].y, c.getMaxValue());
         if (i > 0)
+        {
             EXPECT_GE (c.points[i].x - c.points[i - 1].x, Curve::minPointSpacing);
+        }
     }
 }
 } // namespace
