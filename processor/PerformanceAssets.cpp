@@ -2,12 +2,9 @@
 
 #include "processor/MidiPerformance.h"
 
-#include "engine/records/StoredBlocks.h"
-
-#include "engine/records/Arrangement.h"
 #include "engine/audio/SampleRateConverter.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "engine/audio/StoredWavReader.h"
+#include "engine/records/Arrangement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +14,11 @@ namespace quimber
 {
 namespace
 {
-constexpr int64_t maxWavFrames = 23040000;
 constexpr float audibleLevel = 1e-9f;
 
 using Asset = MidiPerformance::Asset;
 
-bool rateUsable (double r) { return std::isfinite (r) && r >= 8000.0 && r <= 384000.0; }
+bool rateUsable (double r) { return isUsableSampleRate (r); }
 
 // Bytes of one buffer after conversion, or -1 when it cannot be converted.
 int64_t convertedBytes (int channels, int64_t frames, double fromRate, double toRate)
@@ -82,17 +78,6 @@ bool isAudible (const Event& e)
     return false;
 }
 
-bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-    {
-        const float* d = b.getReadPointer (c);
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (d[i]))
-                return false;
-    }
-    return true;
-}
 } // namespace
 
 //==============================================================================
@@ -102,28 +87,13 @@ std::shared_ptr<const MidiPerformance::Asset> MidiPerformance::buildAsset (const
 {
     try
     {
-        // The framework's reader sizes memory from chunk headers: only well-formed files reach it.
-        if (wav.isEmpty() || ! quimber::isWellFormedWav (wav.getData(), wav.getSize()))
-            return nullptr;
-
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            format.createReaderFor (new juce::MemoryInputStream (wav.getData(), wav.getSize(), false), true));
-        if (reader == nullptr)
-            return nullptr;
-
-        const int64_t frames = reader->lengthInSamples;
-        const int channels = (int) reader->numChannels;
-        const double fileRate = reader->sampleRate;
-        if (frames < 1 || frames > maxWavFrames || (channels != 1 && channels != 2) || ! rateUsable (fileRate))
-            return nullptr;
-        if ((int64_t) channels * frames * (int64_t) sizeof (float) > maxAudioBufferBytes)
+        StoredWavReader reader (wav);
+        if (! reader.hasTakeShape() || ! rateUsable (reader.getSampleRate()))
             return nullptr;
 
         auto asset = std::make_shared<Asset>();
-        asset->sampleRate = fileRate;
-        asset->buffer.setSize (channels, (int) frames);
-        if (! reader->read (&asset->buffer, 0, (int) frames, 0, true, true) || ! allFinite (asset->buffer))
+        asset->sampleRate = reader.getSampleRate();
+        if (! reader.readAll (asset->buffer, true))
             return nullptr;
 
         if (arrangement != nullptr && arrangement->isValid())

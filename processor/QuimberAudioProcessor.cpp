@@ -4,22 +4,10 @@
 #include "processor/CaughtExceptions.h"
 #include "engine/generation/RemixAudioProcessor.h"
 #include "engine/audio/SampleRateConverter.h"
-#include "engine/records/StoredBlocks.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "engine/audio/StoredWavReader.h"
 
 #include <cmath>
 #include <new>
-
-namespace
-{
-constexpr int maxRenderedFrames = 23040000;
-
-double usableDeviceRate (double rate)
-{
-    return (std::isfinite (rate) && rate >= 8000.0 && rate <= 384000.0) ? rate : 44100.0;
-}
-} // namespace
 
 QuimberAudioProcessor::QuimberAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -81,7 +69,7 @@ catch (...)
 void QuimberAudioProcessor::prepareToPlay (double sampleRate, int)
 try
 {
-    const double rate = usableDeviceRate (sampleRate);
+    const double rate = quimber::usableDeviceRate (sampleRate);
 
     mainPlayer.prepare (rate);
     performance.prepare (rate);
@@ -250,45 +238,31 @@ bool QuimberAudioProcessor::installRendered (const juce::MemoryBlock& wav, doubl
 {
     if (! std::isfinite (bpm) || bpm < 40.0 || bpm > 300.0)
         return false;
-    // The framework's reader sizes memory from chunk headers: only well-formed files reach it,
-    // and none larger than a state chunk can carry back.
-    if (wav.getSize() > maxRenderWavBytes || ! quimber::isWellFormedWav (wav.getData(), wav.getSize()))
+    // None larger than a state chunk can carry back.
+    if (wav.getSize() > maxRenderWavBytes)
         return false;
 
     try
     {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            format.createReaderFor (new juce::MemoryInputStream (wav, false), true));
-        if (reader == nullptr)
+        quimber::StoredWavReader reader (wav);
+        if (! reader.hasTakeShape())
             return false;
 
-        const int64_t frames = reader->lengthInSamples;
-        const int channels = (int) reader->numChannels;
-        if (frames < 1 || frames > maxRenderedFrames || (channels != 1 && channels != 2))
-            return false;
-
-        // Every buffer this install will hold, sized before any is allocated.
-        const double fileRate = reader->sampleRate;
+        // The converted buffer is sized before anything is allocated (the decoded one by the reader).
+        const int64_t frames = reader.getLength();
+        const int channels = reader.getNumChannels();
+        const double fileRate = reader.getSampleRate();
         const double targetRate = mainPlayer.preparedRate.load();
         const int64_t converted = quimber::resampledLength (frames, fileRate, targetRate);
         if (converted < 0)
             return false;
-        const int64_t decodedBytes = (int64_t) channels * frames * (int64_t) sizeof (float);
         const int64_t convertedBytes = (int64_t) channels * converted * (int64_t) sizeof (float);
-        if (decodedBytes > quimber::maxAudioBufferBytes || convertedBytes > quimber::maxAudioBufferBytes)
+        if (convertedBytes > quimber::maxAudioBufferBytes)
             return false;
 
-        juce::AudioBuffer<float> audio (channels, (int) frames);
-        if (! reader->read (&audio, 0, (int) frames, 0, true, true))
+        juce::AudioBuffer<float> audio;
+        if (! reader.readAll (audio, true))
             return false;
-        for (int c = 0; c < channels; ++c)
-        {
-            const float* d = audio.getReadPointer (c);
-            for (int64_t i = 0; i < frames; ++i)
-                if (! std::isfinite (d[i]))
-                    return false;
-        }
 
         const juce::ScopedLock sl (stateLock);
         if (expectedRevision != nullptr && *expectedRevision != renderRevision)

@@ -9,11 +9,6 @@ namespace
 {
 bool isEmpty (const PlayerBuffer& b) { return b.audio.getNumChannels() < 1 || b.audio.getNumSamples() < 1; }
 
-double usableRate (double rate)
-{
-    return (std::isfinite (rate) && rate >= 8000.0 && rate <= 384000.0) ? rate : 44100.0;
-}
-
 // Linear interpolation of one channel at a wrapped position; the neighbour wraps around the loop.
 struct ReadPoint
 {
@@ -74,7 +69,7 @@ double TakePlayer::beatsPerLoop (int lengthSamples, double rate, double bpm)
 
 void TakePlayer::prepare (double rate)
 {
-    rate = usableRate (rate);
+    rate = quimber::usableDeviceRate (rate);
     deviceRate = rate;
     preparedRate = rate;
     gain.reset ((int) std::floor (rate * 0.005));

@@ -14,13 +14,10 @@ namespace
 {
 using quimber::resampler::KernelTable;
 
-constexpr double minRate = 8000.0;
-constexpr double maxRate = 384000.0;
-
 // Output samples below which one more thread costs more than it saves.
 constexpr int minChunk = 1 << 16;
 
-bool rateUsable (double r) { return std::isfinite (r) && r >= minRate && r <= maxRate; }
+bool rateUsable (double r) { return quimber::isUsableSampleRate (r); }
 
 KernelTable& threadTable()
 {

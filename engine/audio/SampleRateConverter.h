@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/audio/AudioLimits.h"
+
 // Windowed-sinc conversion of a whole buffer from sourceRate to targetRate (8,000..384,000 Hz).
 // Source and destination may be the same buffer. On failure the destination is left unchanged.
 // Not for the audio thread: it allocates and keeps a kernel table per calling thread.
@@ -12,10 +14,6 @@ bool resampleBuffer (const juce::AudioBuffer<float>& source, double sourceRate, 
 
 namespace quimber
 {
-// Largest buffer a conversion or install may allocate for one result, in bytes (channels x frames x 4).
-// Above it the operation refuses instead of risking an allocation failure.
-constexpr int64_t maxAudioBufferBytes = int64_t (1) << 31;
-
 // Output length of a conversion, or -1 when the rates or the length cannot be converted.
 int64_t resampledLength (int64_t sourceLength, double sourceRate, double targetRate);
 

@@ -1,10 +1,7 @@
 #include "engine/curves/LiveCurveApplication.h"
 
+#include "engine/audio/StoredWavReader.h"
 #include "engine/audio/WavEncoding.h"
-
-#include "engine/records/StoredBlocks.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,25 +61,17 @@ bool decodeTakeWav (const quimber::RenderedTake& take, DecodedTake& decoded)
     const auto& wav = take.wav;
     const auto& arrangement = take.arrangement;
 
-    // The framework's reader trusts chunk headers; stored bytes may be damaged.
-    if (! quimber::isWellFormedWav (wav.getData(), wav.getSize()))
+    quimber::StoredWavReader reader (wav);
+
+    if (! reader.isOpen() || reader.getLength() != (juce::int64) arrangement.frames
+        || reader.getNumChannels() != 2 || ! std::isfinite (reader.getSampleRate())
+        || std::abs (reader.getSampleRate() - arrangement.rate) > rateTolerance)
         return false;
 
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        format.createReaderFor (new juce::MemoryInputStream (wav.getData(), wav.getSize(), false), true));
-
-    if (reader == nullptr || reader->lengthInSamples != (juce::int64) arrangement.frames
-        || reader->numChannels != 2 || ! std::isfinite (reader->sampleRate)
-        || std::abs (reader->sampleRate - arrangement.rate) > rateTolerance)
+    if (! reader.readAll (decoded.audio, false))
         return false;
 
-    decoded.audio.setSize (2, arrangement.frames);
-
-    if (! reader->read (&decoded.audio, 0, arrangement.frames, 0, true, true))
-        return false;
-
-    decoded.wavRate = reader->sampleRate;
+    decoded.wavRate = reader.getSampleRate();
     return true;
 }
 

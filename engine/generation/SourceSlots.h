@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "engine/audio/AudioLimits.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -14,10 +16,10 @@ class SourceSlots
 {
 public:
     static constexpr int numSlots = 3;
-    static constexpr int maxChannels = 8;
-    static constexpr double minSampleRate = 8000.0;
-    static constexpr double maxSampleRate = 384000.0;
-    static constexpr int maxSeconds = 1200; // 20 minutes
+    static constexpr int maxChannels = quimber::maxSourceChannels;
+    static constexpr double minSampleRate = quimber::minSampleRate;
+    static constexpr double maxSampleRate = quimber::maxSampleRate;
+    static constexpr int maxSeconds = quimber::maxSourceSeconds;
 
     // Why a file was refused; ok when it was installed.
     enum class LoadResult

@@ -227,7 +227,7 @@ Arrangement Arrangement::fromValueTree (const juce::ValueTree& tree)
 
 bool Arrangement::isValid() const
 {
-    if (version != 1 || frames < 1 || frames > maxFrames || ! inRange (rate, 8000.0, 384000.0)
+    if (version != 1 || frames < 1 || frames > maxFrames || ! inRange (rate, minSampleRate, maxSampleRate)
         || ! inRange (bpm, 40.0, 300.0) || events.size() > (std::size_t) maxEvents || events.empty())
         return false;
 

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "engine/audio/AudioLimits.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -44,7 +46,7 @@ struct Arrangement
     std::vector<Event> events;
 
     static constexpr int maxEvents = 4096;
-    static constexpr int maxFrames = 23040000;
+    static constexpr int maxFrames = maxTakeFrames;
     static constexpr std::int64_t maxTotalAudioBytes = 134217728;
 
     juce::ValueTree toValueTree() const;

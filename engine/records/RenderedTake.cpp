@@ -26,7 +26,7 @@ const TakeIds& ids()
 
 bool isUsableRate (double rate) noexcept
 {
-    return std::isfinite (rate) && rate >= 8000.0 && rate <= 384000.0;
+    return quimber::isUsableSampleRate (rate);
 }
 
 bool isRolePattern (const juce::String& text) noexcept

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/audio/AudioLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -31,7 +33,7 @@ juce::String encodeMemoryBlock (const void* data, std::size_t numBytes);
 juce::String encodeMemoryBlock (const juce::MemoryBlock& block);
 
 // The most channels a stored WAV may have (sources have at most 8; takes have 2).
-constexpr int maxWavChannels = 8;
+constexpr int maxWavChannels = maxSourceChannels;
 
 // True when the bytes are a RIFF/WAVE file whose every chunk lies inside the bytes, with
 // one "fmt " chunk of 1 to maxWavChannels channels and 1 to 64 bits per sample, and a

@@ -1,8 +1,7 @@
 #include "engine/records/TakeOverview.h"
 
-#include "engine/records/StoredBlocks.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "engine/audio/AudioLimits.h"
+#include "engine/audio/StoredWavReader.h"
 
 #include <cmath>
 #include <memory>
@@ -13,21 +12,15 @@ std::array<float, 96> computeTakeOverview (const juce::MemoryBlock& wavBytes)
     constexpr int numBins = 96;
     std::array<float, numBins> bins {};
 
-    if (! quimber::isWellFormedWav (wavBytes.getData(), wavBytes.getSize()))
-        return bins;
-
     try
     {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            format.createReaderFor (new juce::MemoryInputStream (wavBytes, false), true));
+        quimber::StoredWavReader reader (wavBytes);
 
-        if (reader == nullptr || reader->lengthInSamples <= 0 || ! std::isfinite (reader->sampleRate)
-            || reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0 || reader->numChannels < 1)
+        if (reader.getLength() <= 0 || ! quimber::isUsableSampleRate (reader.getSampleRate()) || reader.getNumChannels() < 1)
             return bins;
 
-        const auto n = juce::jmin ((juce::int64) (reader->sampleRate * 16.0), reader->lengthInSamples);
-        const auto channels = (int) juce::jmin (reader->numChannels, 2u);
+        const auto n = juce::jmin ((juce::int64) (reader.getSampleRate() * 16.0), (juce::int64) reader.getLength());
+        const auto channels = juce::jmin (reader.getNumChannels(), 2);
 
         // Bins are read one at a time, so memory stays at one bin whatever the file says.
         const auto longestBin = (int) (n / numBins + 1);
@@ -44,7 +37,7 @@ std::array<float, 96> computeTakeOverview (const juce::MemoryBlock& wavBytes)
 
             const auto count = (int) (last - first);
 
-            if (! reader->read (&buffer, 0, count, first, true, channels > 1))
+            if (! reader.read (buffer, count, first))
                 return {};
 
             float peak = 0.0f;
