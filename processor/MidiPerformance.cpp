@@ -83,17 +83,7 @@ void MidiPerformance::freeReturnedSets()
     jassert (! wasBusy); // two threads consume the returned-set queue: call only under the processor's lock
     juce::ignoreUnused (wasBusy);
 
-    const int ready = returnedFifo.getNumReady();
-    if (ready > 0)
-    {
-        int start1, size1, start2, size2;
-        returnedFifo.prepareToRead (ready, start1, size1, start2, size2);
-        for (int i = 0; i < size1; ++i)
-            delete std::exchange (returnedSets[(size_t) (start1 + i)], nullptr);
-        for (int i = 0; i < size2; ++i)
-            delete std::exchange (returnedSets[(size_t) (start2 + i)], nullptr);
-        returnedFifo.finishedRead (size1 + size2);
-    }
+    quimber::drainFifo (returnedFifo, returnedSets, [] (AssetSet*& s) { delete std::exchange (s, nullptr); });
     consumerBusy = false;
 }
 
@@ -371,27 +361,12 @@ void MidiPerformance::process (juce::AudioBuffer<float>& out, const juce::MidiBu
         resetVoices();
 
     if (flushPadQueue.exchange (false))
+        quimber::drainFifo (padQueue, padQueueEvents, [] (const PadEvent&) {});
+    const int padChannel = channel > 0 ? ((channel - 1) & 0x0F) : 0;
+    quimber::drainFifo (padQueue, padQueueEvents, [&] (const PadEvent& e)
     {
-        const int ready = padQueue.getNumReady();
-        int start1, size1, start2, size2;
-        padQueue.prepareToRead (ready, start1, size1, start2, size2);
-        padQueue.finishedRead (size1 + size2);
-    }
-    if (const int ready = padQueue.getNumReady(); ready > 0)
-    {
-        const int padChannel = channel > 0 ? ((channel - 1) & 0x0F) : 0;
-        int start1, size1, start2, size2;
-        padQueue.prepareToRead (ready, start1, size1, start2, size2);
-        auto handlePad = [&] (const PadEvent& e)
-        {
-            handleMessage ((e.noteOn ? 0x90 : 0x80) | padChannel, e.note & 0x7F, e.velocity & 0x7F, active);
-        };
-        for (int i = 0; i < size1; ++i)
-            handlePad (padQueueEvents[(size_t) (start1 + i)]);
-        for (int i = 0; i < size2; ++i)
-            handlePad (padQueueEvents[(size_t) (start2 + i)]);
-        padQueue.finishedRead (size1 + size2);
-    }
+        handleMessage ((e.noteOn ? 0x90 : 0x80) | padChannel, e.note & 0x7F, e.velocity & 0x7F, active);
+    });
 
     const int numSamples = out.getNumSamples();
     int rendered = 0;

@@ -91,16 +91,7 @@ bool TakePlayer::retire (PlayerBuffer* buffer) noexcept
 
 void TakePlayer::freeRetired()
 {
-    const int ready = retiredFifo.getNumReady();
-    if (ready <= 0)
-        return;
-    int start1, size1, start2, size2;
-    retiredFifo.prepareToRead (ready, start1, size1, start2, size2);
-    for (int i = 0; i < size1; ++i)
-        delete std::exchange (retiredBuffers[(size_t) (start1 + i)], nullptr);
-    for (int i = 0; i < size2; ++i)
-        delete std::exchange (retiredBuffers[(size_t) (start2 + i)], nullptr);
-    retiredFifo.finishedRead (size1 + size2);
+    quimber::drainFifo (retiredFifo, retiredBuffers, [] (PlayerBuffer*& b) { delete std::exchange (b, nullptr); });
 }
 
 void TakePlayer::dropFade() noexcept
