@@ -263,10 +263,7 @@ float positiveDifferenceSum (const float* current, const float* previous) noexce
 Slice analyseSliceWith (const SpectralAnalyzer& analyser, const juce::AudioBuffer<float>& audio,
                         int64_t start, int64_t end, double sampleRate)
 {
-    Slice slice;
-    slice.start = start;
-    slice.end = end;
-    slice.length = end - start;
+    auto slice = Slice::spanning (start, end);
 
     const int64_t numSamples = audio.getNumSamples();
     const int channels = audio.getNumChannels();

@@ -90,10 +90,7 @@ RemixAudioProcessor::~RemixAudioProcessor() = default;
 
 Slice RemixAudioProcessor::makeDefaultSlice (int index, std::int64_t start, std::int64_t length) noexcept
 {
-    Slice s;
-    s.start = start;
-    s.length = length;
-    s.end = start + length;
+    auto s = Slice::spanning (start, start + length);
     s.index = index;
     s.source = index;
     s.energy = 0.8f;
@@ -198,9 +195,7 @@ bool RemixAudioProcessor::resampleSource (int index, double newRate)
                 const auto start = std::clamp<std::int64_t> (roundToInt64 ((double) s.start * f), 0, n - 1);
                 const auto e = roundToInt64 ((double) effectiveEnd (s) * f);
                 const auto end = e >= start + 1 ? std::min (n, e) : start + 1;
-                s.start = start;
-                s.end = end;
-                s.length = end - start;
+                s.setSpan (start, end);
             }
         };
 
@@ -258,8 +253,7 @@ void RemixAudioProcessor::restoreSlicesFromTake (const std::array<std::vector<Sl
             if (s.start < 0 || s.start >= n)
                 continue;
 
-            s.end = std::max (s.start + 1, std::min (n, effectiveEnd (s)));
-            s.length = s.end - s.start;
+            s.setSpan (s.start, std::max (s.start + 1, std::min (n, effectiveEnd (s))));
             s.index = index;
             s.source = index;
             kept.push_back (s);
@@ -339,10 +333,7 @@ void RemixAudioProcessor::detectSlicesInRange (int index, double r0, double r1)
 
         for (auto s : found)
         {
-            const auto end = d + effectiveEnd (s);
-            s.start += d;
-            s.end = end;
-            s.length = end - s.start;
+            s.setSpan (s.start + d, d + effectiveEnd (s));
             s.index = index;
             s.source = index;
 
@@ -400,10 +391,7 @@ void RemixAudioProcessor::detectSlicesInRange (int index, double r0, double r1)
 
         if (atStart == result.end())
         {
-            Slice boundary;
-            boundary.start = a;
-            boundary.end = b;
-            boundary.length = b - a;
+            auto boundary = Slice::spanning (a, b);
             boundary.energy = boundary.strength = boundary.density = boundary.brightness = boundary.crest = 0.0f;
             boundary.low = boundary.mid = boundary.high = 0.0f;
             boundary.volume = 1.0f;
@@ -427,8 +415,7 @@ void RemixAudioProcessor::detectSlicesInRange (int index, double r0, double r1)
                 continue;
 
             const auto next = k + 1 < result.size() ? result[k + 1].start : b;
-            s.end = std::max (s.start + 1, std::min (next, b));
-            s.length = s.end - s.start;
+            s.setSpan (s.start, std::max (s.start + 1, std::min (next, b)));
         }
     }
 

@@ -277,18 +277,13 @@ std::vector<Slice> candidateSlices (const std::vector<Slice>& slices, std::int64
             continue; // outside [a, b)
 
         auto copy = s;
-        copy.start = start;
-        copy.end = end;
-        copy.length = end - start;
+        copy.setSpan (start, end);
         result.push_back (copy);
     }
 
     if (result.empty())
     {
-        Slice whole;
-        whole.start = a;
-        whole.end = b;
-        whole.length = b - a;
+        auto whole = Slice::spanning (a, b);
         whole.index = source;
         whole.source = source;
         whole.volume = 1.0f;

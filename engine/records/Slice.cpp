@@ -5,6 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
+Slice Slice::spanning (std::int64_t start, std::int64_t end) noexcept
+{
+    Slice s;
+    s.setSpan (start, end);
+    return s;
+}
+
+void Slice::setSpan (std::int64_t newStart, std::int64_t newEnd) noexcept
+{
+    start = newStart;
+    end = newEnd;
+    length = newEnd - newStart;
+}
+
 namespace
 {
 struct SliceIds
@@ -91,10 +105,7 @@ bool sliceFromValueTree (const juce::ValueTree& tree, int source, Slice& out)
         return false;
 
     constexpr auto noLimit = 3.4e38;
-    Slice s;
-    s.start = start;
-    s.end = end;
-    s.length = end - start;
+    auto s = Slice::spanning (start, end);
     s.index = source;
     s.source = source;
     s.energy = readFeature (tree.getProperty (id.energy), 0.0, noLimit, 0.0);

@@ -33,6 +33,12 @@ struct Slice
     std::int32_t source = 0;   // 0 = Source A, 1 = Source B
     bool rangeBoundary = false;
     bool manual = false;
+
+    // The one way to build a slice: over start..end (exclusive), every other field at its default.
+    static Slice spanning (std::int64_t start, std::int64_t end) noexcept;
+
+    // The one way to move a slice: start and end together, length following.
+    void setSpan (std::int64_t newStart, std::int64_t newEnd) noexcept;
 };
 
 namespace quimber

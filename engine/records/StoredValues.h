@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// What it is for: the take records (takes, arrangements, slices, the workflow's takes), which must
+// keep loading from old and damaged projects. They read leniently, as the versions that wrote
+// them did (the leading digits of "12abc", "yes" as true), and report a missing value apart from a
+// malformed one. Settings and controls, where anything but a clean value means "use the default",
+// read through StrictProperties instead.
 namespace quimber
 {
 // Stored trees come from old or damaged projects and from XML, where every property is

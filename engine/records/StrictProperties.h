@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// What it is for: settings and controls (the host state chunk, the UI document's controls, curves,
+// the workflow's settings), where a value is taken only when all of it is a value of the asked
+// kind and anything else falls back to the default. Take records that must keep loading from
+// old and damaged projects read through StoredValues instead.
+//
 // Strict readers for properties of stored value trees (XML text or binary). A property
 // read from XML arrives as text; juce::var's own conversions would turn "abc" into 0 and
 // "nan" into a non-finite number, so every stored number goes through these instead.
