@@ -16,7 +16,7 @@ juce::String resolveFontFace (const juce::String& requestedName)
     return requestedName;
    #else
     const auto& faces = installedFaces();
-    for (const juce::String name : { requestedName, juce::String ("DejaVu Sans"), juce::String ("Liberation Sans") })
+    for (const juce::String& name : { requestedName, juce::String ("DejaVu Sans"), juce::String ("Liberation Sans") })
     {
         const int index = faces.indexOf (name, true);
         if (index >= 0)

@@ -85,7 +85,9 @@ TEST (FullMainComponent, EveryNamedControlExistsWithItsStartingState)
         auto* component = findById (window, c.id);
         ASSERT_NE (component, nullptr);
         if (c.enabled != any)
+        {
             EXPECT_EQ (component->isEnabled(), c.enabled == on);
+        }
         EXPECT_EQ (component->isVisible(), c.visible);
     }
 

@@ -408,7 +408,9 @@ TEST (FilmStripArtwork, ThumbsSitWhereTheFramesSayAndTheTrackFitsItsBand)
             const auto p = fader.getPixelAt (x, y);
             ASSERT_EQ (p, first) << x << " " << y;
             if (! inBand)
+            {
                 ASSERT_EQ (p.getAlpha(), 0) << x << " " << y;
+            }
         }
         drawnRows += first.getAlpha() > 0 ? 1 : 0;
     }
