@@ -521,6 +521,99 @@ std::vector<TransientDetector::SliceSpan> TransientDetector::cutAtOnsets (const 
     return spans;
 }
 
+namespace
+{
+// The character of the material, from about 10,000 samples per channel: its peak, whether it is
+// dynamic (peak well above the RMS) and whether it is noisy (many zero crossings).
+void measureMaterial (const juce::AudioBuffer<float>& audio, double sampleRate, TransientDetector::Analysis& result)
+{
+    const int64_t numSamples = audio.getNumSamples();
+    const int channels = audio.getNumChannels();
+    const int64_t step = std::max<int64_t> (1, numSamples / 10000);
+    int64_t crossings = 0;
+    double sumOfSquares = 0.0;
+    float peak = 0.0f;
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* in = audio.getReadPointer (c);
+        float previous = 0.0f;
+        for (int64_t i = 0; i < numSamples; i += step)
+        {
+            const float x = in[i];
+            crossings += signChanged (previous, x) ? 1 : 0;
+            previous = x;
+            sumOfSquares += (double) x * (double) x;
+            peak = std::max (peak, std::abs (x));
+        }
+    }
+    const double rms = std::sqrt (sumOfSquares / (double) ((int64_t) channels * (numSamples / step)));
+    const double crossingRate = (double) crossings / ((double) numSamples / sampleRate);
+    result.peak = peak;
+    result.dynamic = peak > 0.1f && rms / (double) peak < 0.3;
+    result.noisy = crossingRate > 50.0 && peak > 0.05f;
+}
+
+// Where the first attack starts: past leading silence (below 0.1 % of the loudest sample) and the
+// quiet lead-in of the attack itself (below 2 % of its peak); 0 when that is within 0.5 ms.
+int64_t firstAttackStart (const juce::AudioBuffer<float>& audio, float loudest, double sampleRate)
+{
+    const int64_t numSamples = audio.getNumSamples();
+    const int channels = audio.getNumChannels();
+    auto magnitude = [&] (int64_t i)
+    {
+        float m = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            m = std::max (m, std::abs (audio.getSample (c, (int) i)));
+        return m;
+    };
+
+    const float silence = std::max (loudest * 0.001f, 1e-8f);
+    int64_t a = numSamples - 1;
+    for (int64_t i = 0; i <= numSamples - 2; ++i)
+    {
+        if (magnitude (i) >= silence)
+        {
+            a = i;
+            break;
+        }
+    }
+
+    const int64_t windowEnd = std::min (numSamples, a + std::max<int64_t> (TransientDetector::fftSize, samplesFrom (sampleRate * 0.015)));
+    float attackPeak = 0.0f;
+    for (int64_t i = a; i < windowEnd; ++i)
+        attackPeak = std::max (attackPeak, magnitude (i));
+    const float attackThreshold = std::max (attackPeak * 0.02f, silence * 0.1f);
+
+    while (a < windowEnd - 1 && magnitude (a) < attackThreshold)
+        ++a;
+
+    return a < samplesFrom (sampleRate * 0.0005) ? 0 : a;
+}
+} // namespace
+
+float TransientDetector::loudestSample (const juce::AudioBuffer<float>& audio) const
+{
+    if (audio.hasBeenCleared())
+        return 0.0f;
+
+    const int64_t numSamples = audio.getNumSamples();
+    const int channels = audio.getNumChannels();
+    const int workers = workersFor (numSamples, minSamplesPerWorker);
+    std::vector<float> partial ((size_t) workers, 0.0f);
+    quimber::runWorkers (workers, [&] (int w)
+    {
+        const int64_t from = numSamples * w / workers, to = numSamples * (w + 1) / workers;
+        float m = 0.0f;
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (c) + from, (int) (to - from));
+            m = std::max ({ m, -range.getStart(), range.getEnd() });
+        }
+        partial[(size_t) w] = m;
+    });
+    return *std::max_element (partial.begin(), partial.end());
+}
+
 TransientDetector::Analysis TransientDetector::analyse (const juce::AudioBuffer<float>& audio, double sampleRate, bool guardAttack)
 {
     const int64_t numSamples = audio.getNumSamples();
@@ -534,86 +627,14 @@ TransientDetector::Analysis TransientDetector::analyse (const juce::AudioBuffer<
         result.numSamples = numSamples;
         result.sampleRate = sampleRate;
 
-        // Character of the material from about 10,000 samples per channel.
-        const int64_t step = std::max<int64_t> (1, numSamples / 10000);
-        int64_t crossings = 0;
-        double sumOfSquares = 0.0;
-        float peak = 0.0f;
-        for (int c = 0; c < channels; ++c)
-        {
-            const float* in = audio.getReadPointer (c);
-            float previous = 0.0f;
-            for (int64_t i = 0; i < numSamples; i += step)
-            {
-                const float x = in[i];
-                crossings += signChanged (previous, x) ? 1 : 0;
-                previous = x;
-                sumOfSquares += (double) x * (double) x;
-                peak = std::max (peak, std::abs (x));
-            }
-        }
-        const double rms = std::sqrt (sumOfSquares / (double) ((int64_t) channels * (numSamples / step)));
-        const double crossingRate = (double) crossings / ((double) numSamples / sampleRate);
-        result.peak = peak;
-        result.dynamic = peak > 0.1f && rms / (double) peak < 0.3;
-        result.noisy = crossingRate > 50.0 && peak > 0.05f;
-
+        measureMaterial (audio, sampleRate, result);
         result.onsetFunction = computeOnsetFunction (audio);
 
-        // Largest absolute sample of the whole buffer.
-        float loudest = 0.0f;
-        if (! audio.hasBeenCleared())
-        {
-            const int workers = workersFor (numSamples, minSamplesPerWorker);
-            std::vector<float> partial ((size_t) workers, 0.0f);
-            quimber::runWorkers (workers, [&] (int w)
-            {
-                const int64_t from = numSamples * w / workers, to = numSamples * (w + 1) / workers;
-                float m = 0.0f;
-                for (int c = 0; c < channels; ++c)
-                {
-                    const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (c) + from, (int) (to - from));
-                    m = std::max ({ m, -range.getStart(), range.getEnd() });
-                }
-                partial[(size_t) w] = m;
-            });
-            loudest = *std::max_element (partial.begin(), partial.end());
-        }
-
+        const float loudest = loudestSample (audio);
         result.silent = ! ((double) loudest > 1e-8);
 
         if (! result.silent && guardAttack)
-        {
-            auto magnitude = [&] (int64_t i)
-            {
-                float m = 0.0f;
-                for (int c = 0; c < channels; ++c)
-                    m = std::max (m, std::abs (audio.getSample (c, (int) i)));
-                return m;
-            };
-
-            const float silence = std::max (loudest * 0.001f, 1e-8f);
-            int64_t a = numSamples - 1;
-            for (int64_t i = 0; i <= numSamples - 2; ++i)
-            {
-                if (magnitude (i) >= silence)
-                {
-                    a = i;
-                    break;
-                }
-            }
-
-            const int64_t windowEnd = std::min (numSamples, a + std::max<int64_t> (fftSize, samplesFrom (sampleRate * 0.015)));
-            float attackPeak = 0.0f;
-            for (int64_t i = a; i < windowEnd; ++i)
-                attackPeak = std::max (attackPeak, magnitude (i));
-            const float attackThreshold = std::max (attackPeak * 0.02f, silence * 0.1f);
-
-            while (a < windowEnd - 1 && magnitude (a) < attackThreshold)
-                ++a;
-
-            result.attackStart = a < samplesFrom (sampleRate * 0.0005) ? 0 : a;
-        }
+            result.attackStart = firstAttackStart (audio, loudest, sampleRate);
 
         result.valid = true;
         return result;

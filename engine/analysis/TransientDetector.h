@@ -86,6 +86,9 @@ public:
 private:
     int workersFor (int64_t items, int64_t minimumItemsPerWorker) const;
 
+    // Largest absolute sample of the whole buffer, 0 for a cleared one.
+    float loudestSample (const juce::AudioBuffer<float>& audio) const;
+
     SpectralAnalyzer analyser;
     RadixFourFft fft; // shared by the workers: it holds no state that a transform changes
     std::vector<float> window; // quimber::normalisedHannWindow

@@ -72,6 +72,146 @@ bool isNear (std::int64_t a, std::int64_t b, std::int64_t tol) noexcept
 {
     return (a > b ? a - b : b - a) <= tol;
 }
+// A selection [r0, r1) of a source of n frames, in frames: first frame a, end b > a.
+struct FrameRange
+{
+    std::int64_t a = 0, b = 0;
+};
+
+FrameRange framesOf (std::int64_t n, double r0, double r1) noexcept
+{
+    const auto a = std::clamp<std::int64_t> (roundToInt64 ((double) n * r0), 0, n - 1);
+    const auto e = roundToInt64 ((double) n * r1);
+    return { a, e >= a + 1 ? std::min (n, e) : a + 1 };
+}
+
+// Detects the selection again (from one hop before its first frame, without a copy) and appends
+// the slices found inside it that lie more than tol from every slice already in work and from
+// the one appended before.
+void addDetectedInRange (const juce::AudioBuffer<float>& buffer, double rate, float sensitivity, FrameRange range,
+                         std::int64_t tol, int index, std::vector<Slice>& work)
+{
+    const auto [a, b] = range;
+    constexpr std::int64_t hop = TransientDetector::hopSize;
+    const std::int64_t w0 = a - (a % hop) - hop;
+    const std::int64_t d = std::max<std::int64_t> (w0, 0);
+
+    const juce::AudioBuffer<float> section (const_cast<float* const*> (buffer.getArrayOfReadPointers()),
+                                            buffer.getNumChannels(), (int) d, (int) (b - d));
+
+    TransientDetector detector;
+    auto found = detector.detectSlices (section, rate, sensitivity, w0 < 1);
+
+    if (! (sensitivity > 0.0f) && found.size() > 1)
+        found.resize (1);
+
+    PositionSet existing;
+    for (const auto& s : work)
+        existing.add (s.start);
+    existing.finish();
+
+    // Found slices arrive in ascending order, so the nearest one appended before is the last.
+    bool appended = false;
+    std::int64_t lastAppended = 0;
+
+    for (auto s : found)
+    {
+        s.setSpan (s.start + d, d + effectiveEnd (s));
+        s.index = index;
+        s.source = index;
+
+        if (s.start < a || s.start >= b)
+            continue;
+
+        if (existing.hasNear (s.start, tol) || (appended && isNear (s.start, lastAppended, tol)))
+            continue;
+
+        work.push_back (s);
+        appended = true;
+        lastAppended = s.start;
+    }
+}
+
+// The slices of work that no removed position and no manual slice of current suppresses (one
+// per tol), then current's manual slices; sorted by start.
+std::vector<Slice> keepUnsuppressed (const std::vector<Slice>& work, const std::vector<Slice>& current,
+                                     const std::vector<double>& removedSeconds, double rate, std::int64_t tol)
+{
+    PositionSet suppressed;
+    for (double seconds : removedSeconds)
+        if (std::isfinite (rate) && rate > 0.0)
+            suppressed.add (roundToInt64 (rate * seconds));
+
+    std::vector<Slice> manual;
+    for (const auto& s : current)
+    {
+        if (s.manual)
+        {
+            suppressed.add (s.start);
+            manual.push_back (s);
+            manual.back().rangeBoundary = false;
+        }
+    }
+    suppressed.finish();
+
+    std::vector<Slice> kept;
+    kept.reserve (work.size() + manual.size() + 1);
+
+    for (const auto& s : work)
+        if (! suppressed.hasNear (s.start, tol))
+            kept.push_back (s);
+
+    sortByStart (kept);
+
+    std::vector<Slice> result;
+    result.reserve (kept.size() + manual.size() + 1);
+
+    for (const auto& s : kept)
+        if (result.empty() || ! isNear (s.start, result.back().start, tol))
+            result.push_back (s);
+
+    result.insert (result.end(), manual.begin(), manual.end());
+    sortByStart (result);
+    return result;
+}
+
+// A slice starts exactly at the selection's first frame (a silent one is made when none does)
+// and is flagged as the range boundary; every slice inside the selection ends at the next
+// start or at the selection's end.
+void fitToRange (std::vector<Slice>& result, FrameRange range, int index)
+{
+    const auto [a, b] = range;
+    auto atStart = std::find_if (result.begin(), result.end(), [a = a] (const Slice& s) { return s.start == a; });
+
+    if (atStart == result.end())
+    {
+        auto boundary = Slice::spanning (a, b);
+        boundary.energy = boundary.strength = boundary.density = boundary.brightness = boundary.crest = 0.0f;
+        boundary.low = boundary.mid = boundary.high = 0.0f;
+        boundary.volume = 1.0f;
+        boundary.pitch = 1.0f;
+        boundary.index = index;
+        boundary.source = index;
+        boundary.rangeBoundary = true;
+        boundary.manual = false;
+        result.push_back (boundary);
+        sortByStart (result);
+    }
+    else
+    {
+        atStart->rangeBoundary = true;
+    }
+
+    for (size_t k = 0; k < result.size(); ++k)
+    {
+        auto& s = result[k];
+        if (s.start < a || s.start >= b)
+            continue;
+
+        const auto next = k + 1 < result.size() ? result[k + 1].start : b;
+        s.setSpan (s.start, std::max (s.start + 1, std::min (next, b)));
+    }
+}
 } // namespace
 
 RemixAudioProcessor::RemixAudioProcessor()
@@ -294,130 +434,18 @@ void RemixAudioProcessor::detectSlicesInRange (int index, double r0, double r1)
     const auto i = (size_t) index;
     ranges[i] = { r0, r1 };
 
-    const std::int64_t n = buffer->getNumSamples();
     const double rate = sources.getSampleRate (index);
     const bool wholeFile = r0 == 0.0 && r1 == 1.0;
-
-    const auto a = std::clamp<std::int64_t> (roundToInt64 ((double) n * r0), 0, n - 1);
-    const auto e = roundToInt64 ((double) n * r1);
-    const auto b = e >= a + 1 ? std::min (n, e) : a + 1;
+    const auto range = framesOf (buffer->getNumSamples(), r0, r1);
     const auto tol = toleranceFor (rate);
 
     std::vector<Slice> work = savedSlices[i];
-
     if (! wholeFile)
-    {
-        constexpr std::int64_t hop = TransientDetector::hopSize;
-        const std::int64_t w0 = a - (a % hop) - hop;
-        const std::int64_t d = std::max<std::int64_t> (w0, 0);
+        addDetectedInRange (*buffer, rate, settings.sensitivity[i], range, tol, index, work);
 
-        // The detector sees the selection from one hop before its first frame, without a copy.
-        const juce::AudioBuffer<float> section (const_cast<float* const*> (buffer->getArrayOfReadPointers()),
-                                                buffer->getNumChannels(), (int) d, (int) (b - d));
-
-        const float sensitivity = settings.sensitivity[i];
-        TransientDetector detector;
-        auto found = detector.detectSlices (section, rate, sensitivity, w0 < 1);
-
-        if (! (sensitivity > 0.0f) && found.size() > 1)
-            found.resize (1);
-
-        PositionSet existing;
-        for (const auto& s : work)
-            existing.add (s.start);
-        existing.finish();
-
-        // Found slices arrive in ascending order, so the nearest one appended before is the last.
-        bool appended = false;
-        std::int64_t lastAppended = 0;
-
-        for (auto s : found)
-        {
-            s.setSpan (s.start + d, d + effectiveEnd (s));
-            s.index = index;
-            s.source = index;
-
-            if (s.start < a || s.start >= b)
-                continue;
-
-            if (existing.hasNear (s.start, tol) || (appended && isNear (s.start, lastAppended, tol)))
-                continue;
-
-            work.push_back (s);
-            appended = true;
-            lastAppended = s.start;
-        }
-    }
-
-    PositionSet suppressed;
-    for (double seconds : removedSeconds[i])
-        if (std::isfinite (rate) && rate > 0.0)
-            suppressed.add (roundToInt64 (rate * seconds));
-
-    std::vector<Slice> manual;
-    for (const auto& s : slices[i])
-    {
-        if (s.manual)
-        {
-            suppressed.add (s.start);
-            manual.push_back (s);
-            manual.back().rangeBoundary = false;
-        }
-    }
-    suppressed.finish();
-
-    std::vector<Slice> kept;
-    kept.reserve (work.size() + manual.size() + 1);
-
-    for (const auto& s : work)
-        if (! suppressed.hasNear (s.start, tol))
-            kept.push_back (s);
-
-    sortByStart (kept);
-
-    std::vector<Slice> result;
-    result.reserve (kept.size() + manual.size() + 1);
-
-    for (const auto& s : kept)
-        if (result.empty() || ! isNear (s.start, result.back().start, tol))
-            result.push_back (s);
-
-    result.insert (result.end(), manual.begin(), manual.end());
-    sortByStart (result);
-
+    auto result = keepUnsuppressed (work, slices[i], removedSeconds[i], rate, tol);
     if (! wholeFile)
-    {
-        auto atStart = std::find_if (result.begin(), result.end(), [a] (const Slice& s) { return s.start == a; });
-
-        if (atStart == result.end())
-        {
-            auto boundary = Slice::spanning (a, b);
-            boundary.energy = boundary.strength = boundary.density = boundary.brightness = boundary.crest = 0.0f;
-            boundary.low = boundary.mid = boundary.high = 0.0f;
-            boundary.volume = 1.0f;
-            boundary.pitch = 1.0f;
-            boundary.index = index;
-            boundary.source = index;
-            boundary.rangeBoundary = true;
-            boundary.manual = false;
-            result.push_back (boundary);
-            sortByStart (result);
-        }
-        else
-        {
-            atStart->rangeBoundary = true;
-        }
-
-        for (size_t k = 0; k < result.size(); ++k)
-        {
-            auto& s = result[k];
-            if (s.start < a || s.start >= b)
-                continue;
-
-            const auto next = k + 1 < result.size() ? result[k + 1].start : b;
-            s.setSpan (s.start, std::max (s.start + 1, std::min (next, b)));
-        }
-    }
+        fitToRange (result, range, index);
 
     slices[i] = std::move (result);
 }

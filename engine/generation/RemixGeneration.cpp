@@ -126,6 +126,406 @@ std::int64_t clamp64 (std::int64_t v, std::int64_t lo, std::int64_t hi) noexcept
 {
     return std::min (std::max (v, lo), hi);
 }
+
+// The take's grid: its rate, the role string over the phrase and its length.
+struct TakeGrid
+{
+    double rate = 44100.0;
+    std::string roles;
+    int numSteps = 0;
+    double stepSeconds = 0.0;
+    int frames = 0;
+    std::int32_t framesPerStep = 0;
+};
+
+// The bar repeated over the phrase, and the length it gives at the tempo; false (logged) when
+// the length is out of range.
+bool layOutGrid (const std::string& bar, int phraseBars, double bpm, TakeGrid& grid)
+{
+    grid.roles.clear();
+    for (int i = 0; i < phraseBars; ++i)
+        grid.roles += bar;
+
+    grid.numSteps = (int) grid.roles.size();
+    grid.stepSeconds = 60.0 / bpm * 0.25;
+    const double exactFrames = (double) grid.numSteps * grid.stepSeconds * grid.rate;
+
+    if (! (exactFrames >= 1.0 && exactFrames <= (double) quimber::Arrangement::maxFrames))
+    {
+        log ("Remix length out of range: " + juce::String (exactFrames) + " frames");
+        return false;
+    }
+
+    grid.frames = (int) exactFrames; // toward zero
+    grid.framesPerStep = grid.frames / grid.numSteps;
+    return true;
+}
+
+// A cleared stereo buffer of the take's length; null (logged) when memory runs out.
+std::unique_ptr<juce::AudioBuffer<float>> silentTake (int frames)
+{
+    std::unique_ptr<juce::AudioBuffer<float>> take;
+    try
+    {
+        take = std::make_unique<juce::AudioBuffer<float>> (2, frames);
+    }
+    catch (const std::bad_alloc&)
+    {
+        log ("Not enough memory for the remix buffer");
+        return nullptr;
+    }
+    take->clear();
+    return take;
+}
+
+// The slices each source may play: its whole list in place when the selection covers the source,
+// else a copy of those inside the selection.
+struct Candidates
+{
+    std::array<std::vector<Slice>, 2> own;
+    std::array<const std::vector<Slice>*, 2> lists {};
+    std::array<bool, 2> available {};
+
+    Candidates() = default;
+    Candidates (const Candidates&) = delete; // lists may point into own
+    Candidates& operator= (const Candidates&) = delete;
+
+    bool anyAvailable() const noexcept { return available[0] || available[1]; }
+};
+
+void gatherCandidates (const RemixAudioProcessor& engine, const std::array<SourceSelection, 2>& selections, Candidates& out)
+{
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto* buffer = engine.getSources().getBuffer (s);
+        const auto i = (size_t) s;
+
+        if (buffer == nullptr || selections[i].isWholeSource())
+        {
+            out.lists[i] = &engine.getSlices (s);
+        }
+        else
+        {
+            out.own[i] = quimber::candidateSlices (engine.getSlices (s), buffer->getNumSamples(), selections[i], s);
+            out.lists[i] = &out.own[i];
+        }
+
+        out.available[i] = ! out.lists[i]->empty() && engine.getSources().isLoaded (s);
+    }
+}
+
+// The controls in frames at the take rate.
+struct StepQuantities
+{
+    std::int32_t timingMin = 0, timingMax = 0;
+    std::int32_t stepSamples = 0, minLength = 0, maxLength = 0, spreadSamples = 0;
+    float groove = 0.0f;
+};
+
+StepQuantities stepQuantities (const RemixSettings& settings, const TakeGrid& grid)
+{
+    const double rate = grid.rate;
+    StepQuantities q;
+    q.timingMin = (std::int32_t) ((double) settings.timingMinMs / 1000.0 * rate);
+    q.timingMax = (std::int32_t) ((double) settings.timingMaxMs / 1000.0 * rate);
+    q.stepSamples = (std::int32_t) (grid.stepSeconds * rate);
+    q.minLength = (std::int32_t) (rate * 0.02);
+    q.maxLength = (std::int32_t) (rate * 0.2);
+    q.spreadSamples = (std::int32_t) ((double) settings.spread / 1000.0 * rate);
+    q.groove = settings.shape / 100.0f;
+    return q;
+}
+
+void logQuantities (const RemixSettings& settings, const StepQuantities& q, double rate)
+{
+    log ("Hybrid slice length system initialized:");
+    log ("  Base length (1/16 note): " + juce::String (q.stepSamples) + " samples ("
+         + juce::String ((double) q.stepSamples * 1000.0 / rate, 1) + " ms)");
+    log ("  Groove variation: " + juce::String (settings.shape, 1) + "%");
+    log ("  Random spread: " + juce::String (settings.spread, 1) + " ms");
+    log ("  Silence probability: " + juce::String (quimber::roundHalfAway ((double) settings.silenceProbability * 100.0)) + "% (musically intelligent)");
+}
+
+// The style profile of a style index, null for the built-in patterns.
+const StyleProfile* styleForPattern (int patternIndex)
+{
+    const bool styleSelected = patternIndex >= GroovePatternManager::numBuiltInPatterns
+                               && patternIndex < GroovePatternManager::numBuiltInPatterns + numStyleProfiles;
+    return styleSelected ? getStyleProfile (patternIndex - GroovePatternManager::numBuiltInPatterns) : nullptr;
+}
+
+quimber::StepPlanInputs planInputsFor (const TakeGrid& grid, const Candidates& candidates, const StepQuantities& q,
+                                       const RemixSettings& settings, const StyleProfile* profile,
+                                       const quimber::EventCurves& curves)
+{
+    quimber::StepPlanInputs in;
+    in.roles = grid.roles;
+    in.candidates = candidates.lists;
+    in.available = candidates.available;
+    in.silenceProbability = settings.silenceProbability;
+    in.groove = q.groove;
+    in.fills = settings.fills;
+    in.variety = { settings.varietyA, settings.varietyB };
+    in.stepSamples = q.stepSamples;
+    in.minLength = q.minLength;
+    in.maxLength = q.maxLength;
+    in.spreadSamples = q.spreadSamples;
+    in.framesPerStep = grid.framesPerStep;
+    in.profile = profile;
+    in.curves = &curves;
+    return in;
+}
+
+// Where the steps land in time: the grid, the timing preset, the style's micro-timing, swing and
+// the phrase timing curve. The same for every step of one take.
+struct StepTiming
+{
+    std::int64_t microTiming = 0;
+    std::int64_t swingFrames = 0;
+    int timingMode = 0;
+    std::int64_t presetShift = 0;
+    const quimber::Curve* timingCurve = nullptr; // null when the curve is neutral
+    double timingMinMs = 0.0, timingMaxMs = 0.0;
+    double rate = 44100.0;
+    std::int32_t framesPerStep = 0;
+    std::int64_t lastFrame = 0;
+
+    // Step k before the timing curve: grid, preset shift, micro-timing, jitter and swing.
+    std::int64_t gridTime (int k, std::int64_t jitter) const noexcept
+    {
+        const int inBeat = k % 4;
+        const std::int64_t m = inBeat != 0 ? microTiming : 0;
+        const std::int64_t w = inBeat >= 2 ? swingFrames : 0;
+
+        std::int64_t o = 0;
+        if (timingMode != 0 && inBeat != 0)
+        {
+            if (timingMode == 1)
+                o = -presetShift;
+            else if (timingMode == 2 || inBeat >= 2)
+                o = presetShift;
+        }
+
+        return (std::int64_t) k * framesPerStep + o + m + jitter + w;
+    }
+
+    // The timing curve moves t, never before the previous recorded event (floor), never past the
+    // end of the own step.
+    std::int64_t curveTime (int k, std::int64_t t, std::int64_t floor) const noexcept
+    {
+        if (timingCurve == nullptr)
+            return t;
+        const double v = timingCurve->valueAt ((double) (k % 16) / 16.0);
+        const double reach = v < 0.0 ? std::abs (timingMinMs) : timingMaxMs;
+        const std::int64_t c = t + quimber::roundHalfAway (reach * v * 0.001 * rate);
+        const std::int64_t limit = std::min ((std::int64_t) (k + 1) * framesPerStep - 1, lastFrame);
+        return c < floor ? floor : std::min (std::max (floor, limit), c);
+    }
+};
+
+StepTiming stepTimingFor (const TakeGrid& grid, const RemixSettings& settings, const quimber::EventCurves& curves,
+                          const StyleProfile* profile, float swing, double bpm)
+{
+    const double rate = grid.rate;
+    StepTiming timing;
+    timing.microTiming = profile != nullptr ? quimber::roundHalfAway ((double) profile->microTimingMs * 0.001 * rate) : 0;
+
+    if (std::isfinite (swing) && std::isfinite (rate) && rate > 0.0 && bpm > 0.0)
+        timing.swingFrames = quimber::roundHalfAway (60.0 / bpm * rate * (double) std::clamp (swing, 0.0f, 100.0f) / 600.0);
+
+    timing.timingMode = curves.curveMode[0];
+    timing.presetShift = timing.timingMode != 0
+        ? quimber::roundHalfAway (std::min (rate * 0.015, (double) grid.framesPerStep * 0.15) * (double) curves.curveAmount[0])
+        : 0;
+
+    const auto& timingCurve = curves.curves[(size_t) quimber::Curve::timingType];
+    timing.timingCurve = timingCurve.isNeutral() ? nullptr : &timingCurve;
+    timing.timingMinMs = (double) settings.timingMinMs;
+    timing.timingMaxMs = (double) settings.timingMaxMs;
+    timing.rate = rate;
+    timing.framesPerStep = grid.framesPerStep;
+    timing.lastFrame = (std::int64_t) grid.frames - 1;
+    return timing;
+}
+
+// The event of step k at start (before accent and audio); false when the chosen slice does not
+// fit its source or the take.
+bool makeStepEvent (const quimber::StepChoice& choice, const juce::AudioBuffer<float>& source, const SourceSelection& selection,
+                    const TakeGrid& grid, const quimber::EventCurves& curves, int k, std::int64_t start, std::int64_t baseStart,
+                    std::uint32_t seed, quimber::Event& event)
+{
+    const std::int64_t n = source.getNumSamples();
+    if (choice.sliceStart < 0 || choice.sliceStart >= n)
+        return false;
+
+    const std::int64_t length = std::min ({ (std::int64_t) choice.length, (std::int64_t) grid.frames - start, n - choice.sliceStart });
+    if (length < 1)
+        return false;
+
+    const std::int64_t selectionEnd = quimber::roundHalfAway ((double) n * selection.rangeEnd);
+    const std::int64_t in = choice.sliceStart;
+    const std::int64_t out = selectionEnd >= in + 1 ? std::min (n, selectionEnd) : in + 1;
+    const auto fadeLimit = (std::int64_t) (grid.rate * 0.01);
+
+    event.id = (std::int64_t) (((std::uint64_t) (k + 1) * idMultiplier) ^ ((std::uint64_t) seed << 32));
+    event.revision = 0;
+    event.start = (std::int32_t) start;
+    event.length = (std::int32_t) length;
+    event.source = choice.source;
+    event.in = (std::int32_t) in;
+    event.out = (std::int32_t) out; // in < out <= n < 2^31
+    event.fade = (std::int32_t) std::min (std::max<std::int64_t> (length / 4, 1), fadeLimit);
+    event.gain = std::isfinite (selection.gain) && selection.gain > 0.0f ? selection.gain : 1.0f;
+    event.velocity = event.baseVelocity = choice.gain;
+    event.fadeMode = curves.curveMode[3];
+    event.fadeAmount = curves.curveAmount[3];
+    event.gridStep = k;
+    event.baseStart = (std::int32_t) baseStart;
+    event.baseLength = event.length;
+    event.editStart = event.start;
+    event.editLength = event.length;
+    event.ghost = grid.roles[(size_t) k] == '0';
+    return true;
+}
+
+void mixInto (juce::AudioBuffer<float>& take, const quimber::Event& event)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        float* dst = take.getWritePointer (c) + event.start;
+        const float* src = event.audio.data() + (size_t) c * (size_t) event.length;
+        for (int i = 0; i < event.length; ++i)
+            dst[i] += src[i];
+    }
+}
+
+// The take's arrangement before its events: style, length, rate, tempo and seed.
+quimber::Arrangement emptyArrangement (const TakeGrid& grid, double bpm, std::uint32_t seed, const StyleProfile* style, int patternIndex)
+{
+    quimber::Arrangement a;
+    a.profileId = style != nullptr ? juce::String (style->id) : "legacy." + juce::String (patternIndex);
+    a.frames = grid.frames;
+    a.rate = grid.rate;
+    a.bpm = bpm;
+    a.seed = seed;
+    a.events.reserve ((size_t) grid.numSteps);
+    return a;
+}
+
+// What placing the planned steps reads.
+struct PlacementInputs
+{
+    const TakeGrid& grid;
+    const quimber::StepPlan& plan;
+    const StepQuantities& quantities;
+    const StepTiming& timing;
+    const quimber::Curve* accentCurve; // null when the curve is neutral
+    const quimber::EventCurves& curves;
+    const std::string& customPattern;
+    const SourceSlots& sources;
+    const std::array<SourceSelection, 2>& selections;
+    std::uint32_t seed;
+};
+
+// Every planned step that plays becomes an event: placed in time, cut from its source, shaped by
+// the accent curve, kept within full scale when curves shape the take, mixed into the take and
+// recorded in the arrangement unless it is inaudible. False (logged) when a slice does not fit
+// its source.
+bool placeSteps (const PlacementInputs& in, std::mt19937& g, std::mt19937& f,
+                 juce::AudioBuffer<float>& take, quimber::Arrangement& arrangement)
+{
+    const auto& timing = in.timing;
+    const bool timingShapes = timing.timingCurve != nullptr;
+
+    for (int k = 0; k < in.grid.numSteps; ++k)
+    {
+        if (! in.customPattern.empty() && in.customPattern[(size_t) k % in.customPattern.size()] == '0')
+            continue;
+
+        const auto& choice = in.plan.steps[(size_t) k];
+        if (choice.source < 0)
+            continue;
+
+        // The jitter is drawn for every playing step, kept or not, so later draws stay in place.
+        const bool fromFill = in.plan.useFillGenerator.test ((size_t) k);
+        const std::int64_t jitter = quimber::boundedDraw (fromFill ? f : g, in.quantities.timingMin, in.quantities.timingMax);
+
+        if (! in.plan.keep.test ((size_t) k))
+            continue;
+
+        const std::int64_t t = timing.gridTime (k, jitter);
+        const std::int64_t baseStart = clamp64 (t, 0, timing.lastFrame);
+        const std::int64_t floor = arrangement.events.empty() ? 0 : (std::int64_t) arrangement.events.back().start + 1;
+        const std::int64_t start = clamp64 (timing.curveTime (k, t, floor), 0, timing.lastFrame);
+
+        const auto* source = in.sources.getBuffer (choice.source);
+        if (source == nullptr)
+            continue;
+
+        quimber::Event event;
+        if (! makeStepEvent (choice, *source, in.selections[(size_t) choice.source], in.grid, in.curves, k, start, baseStart, in.seed, event))
+            continue;
+
+        if (in.accentCurve != nullptr)
+            event.velocity = (float) std::clamp ((double) choice.gain * in.accentCurve->valueAt ((double) (k % 16) / 16.0), 0.0, 1.0);
+
+        if (! quimber::renderEventSamples (*source, event))
+        {
+            log ("Remix failed: slice bounds do not fit source " + juce::String (choice.source));
+            return false;
+        }
+
+        if (in.accentCurve != nullptr || timingShapes)
+        {
+            const float s = headroomFor (take, event.audio, event.start, event.length);
+            event.velocity *= s;
+            for (auto& x : event.audio)
+                x *= s;
+        }
+
+        mixInto (take, event);
+
+        if (event.velocity == 0.0f || ! isInaudible (event.audio))
+            arrangement.events.push_back (std::move (event));
+    }
+    return true;
+}
+
+// Non-finite samples become 0; a take louder than full scale is scaled to a peak of 0.98, its
+// events' gains and audio with it.
+void cleanAndNormalise (juce::AudioBuffer<float>& take, quimber::Arrangement& arrangement)
+{
+    const int frames = take.getNumSamples();
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        float* x = take.getWritePointer (c);
+        for (int i = 0; i < frames; ++i)
+        {
+            if (! std::isfinite (x[i]))
+                x[i] = 0.0f;
+            peak = std::max (peak, std::abs (x[i]));
+        }
+    }
+
+    if (peak > 1.0f)
+    {
+        const float s = 0.98f / peak;
+        for (int c = 0; c < 2; ++c)
+        {
+            float* x = take.getWritePointer (c);
+            for (int i = 0; i < frames; ++i)
+                x[i] *= s;
+        }
+
+        for (auto& event : arrangement.events)
+        {
+            event.gain *= s;
+            for (auto& x : event.audio)
+                x *= s;
+        }
+    }
+}
 } // namespace
 
 std::unique_ptr<juce::AudioBuffer<float>> RemixAudioProcessor::createRemix (double bpm, std::uint32_t seed,
@@ -146,14 +546,12 @@ std::unique_ptr<juce::AudioBuffer<float>> RemixAudioProcessor::createRemix (doub
         return nullptr;
     }
 
-    double rate = 44100.0;
-    if (! alignSampleRates (*this, rate))
+    TakeGrid grid;
+    if (! alignSampleRates (*this, grid.rate))
         return nullptr;
 
-    takeSampleRate = rate;
+    takeSampleRate = grid.rate;
 
-    //==============================================================================
-    // Role string over the phrase
     if (patternIndex < 0 || patternIndex >= (int) patterns.size() || patterns[(size_t) patternIndex].roles.size() != 16)
     {
         log ("No active pattern available for remix");
@@ -161,283 +559,39 @@ std::unique_ptr<juce::AudioBuffer<float>> RemixAudioProcessor::createRemix (doub
     }
 
     const std::string& bar = customPattern.empty() ? patterns[(size_t) patternIndex].roles : customPattern;
-    const int phraseBars = std::clamp<int> (eventCurves.phraseBars, 1, 4);
-
-    std::string roles;
-    for (int i = 0; i < phraseBars; ++i)
-        roles += bar;
-
-    const int numSteps = (int) roles.size();
-
-    //==============================================================================
-    // Take length
-    const double stepSeconds = 60.0 / bpm * 0.25;
-    const double exactFrames = (double) numSteps * stepSeconds * rate;
-
-    if (! (exactFrames >= 1.0 && exactFrames <= (double) Arrangement::maxFrames))
-    {
-        log ("Remix length out of range: " + juce::String (exactFrames) + " frames");
+    if (! layOutGrid (bar, std::clamp<int> (eventCurves.phraseBars, 1, 4), bpm, grid))
         return nullptr;
-    }
 
-    const auto frames = (int) exactFrames; // toward zero
-
-    std::unique_ptr<juce::AudioBuffer<float>> take;
-    try
-    {
-        take = std::make_unique<juce::AudioBuffer<float>> (2, frames);
-    }
-    catch (const std::bad_alloc&)
-    {
-        log ("Not enough memory for the remix buffer");
+    auto take = silentTake (grid.frames);
+    if (take == nullptr)
         return nullptr;
-    }
-    take->clear();
 
-    //==============================================================================
-    // Candidates: the whole list is used in place when the selection covers the source.
-    std::array<std::vector<Slice>, 2> ownCandidates;
-    std::array<const std::vector<Slice>*, 2> candidates {};
-    std::array<bool, 2> available {};
-
-    for (int s = 0; s < 2; ++s)
-    {
-        const auto* buffer = sources.getBuffer (s);
-        const auto i = (size_t) s;
-
-        if (buffer == nullptr || selections[i].isWholeSource())
-        {
-            candidates[i] = &slices[i];
-        }
-        else
-        {
-            ownCandidates[i] = candidateSlices (slices[i], buffer->getNumSamples(), selections[i], s);
-            candidates[i] = &ownCandidates[i];
-        }
-
-        available[i] = ! candidates[i]->empty() && sources.isLoaded (s);
-    }
-
-    if (! available[0] && ! available[1])
+    Candidates candidates;
+    gatherCandidates (*this, selections, candidates);
+    if (! candidates.anyAvailable())
     {
         log ("No slices available for remix");
         return take;
     }
 
-    //==============================================================================
-    // Sample quantities
-    const auto timingMin = (std::int32_t) ((double) settings.timingMinMs / 1000.0 * rate);
-    const auto timingMax = (std::int32_t) ((double) settings.timingMaxMs / 1000.0 * rate);
-    const auto stepSamples = (std::int32_t) (stepSeconds * rate);
-    const auto minLength = (std::int32_t) (rate * 0.02);
-    const auto maxLength = (std::int32_t) (rate * 0.2);
-    const auto spreadSamples = (std::int32_t) ((double) settings.spread / 1000.0 * rate);
-    const float groove = settings.shape / 100.0f;
-    const std::int32_t framesPerStep = frames / numSteps;
+    const auto quantities = stepQuantities (settings, grid);
+    logQuantities (settings, quantities, grid.rate);
 
-    log ("Hybrid slice length system initialized:");
-    log ("  Base length (1/16 note): " + juce::String (stepSamples) + " samples ("
-         + juce::String ((double) stepSamples * 1000.0 / rate, 1) + " ms)");
-    log ("  Groove variation: " + juce::String (settings.shape, 1) + "%");
-    log ("  Random spread: " + juce::String (settings.spread, 1) + " ms");
-    log ("  Silence probability: " + juce::String (roundHalfAway ((double) settings.silenceProbability * 100.0)) + "% (musically intelligent)");
+    const StyleProfile* style = styleForPattern (patternIndex);
+    const StyleProfile* profile = style != nullptr && customPattern.empty() ? style : nullptr;
 
-    const bool styleSelected = patternIndex >= GroovePatternManager::numBuiltInPatterns
-                               && patternIndex < GroovePatternManager::numBuiltInPatterns + numStyleProfiles;
-    const StyleProfile* style = styleSelected ? getStyleProfile (patternIndex - GroovePatternManager::numBuiltInPatterns) : nullptr;
-    const bool profileRules = style != nullptr && customPattern.empty();
+    const auto plan = buildStepPlan (planInputsFor (grid, candidates, quantities, settings, profile, eventCurves), g, f);
 
-    //==============================================================================
-    // Step plan
-    StepPlanInputs planInputs;
-    planInputs.roles = roles;
-    planInputs.candidates = candidates;
-    planInputs.available = available;
-    planInputs.silenceProbability = settings.silenceProbability;
-    planInputs.groove = groove;
-    planInputs.fills = settings.fills;
-    planInputs.variety = { settings.varietyA, settings.varietyB };
-    planInputs.stepSamples = stepSamples;
-    planInputs.minLength = minLength;
-    planInputs.maxLength = maxLength;
-    planInputs.spreadSamples = spreadSamples;
-    planInputs.framesPerStep = framesPerStep;
-    planInputs.profile = profileRules ? style : nullptr;
-    planInputs.curves = &eventCurves;
+    arrangement = emptyArrangement (grid, bpm, seed, style, patternIndex);
 
-    const auto plan = buildStepPlan (planInputs, g, f);
-
-    //==============================================================================
-    // Placement and rendering
-    arrangement = Arrangement {};
-    arrangement.profileId = style != nullptr ? juce::String (style->id) : "legacy." + juce::String (patternIndex);
-    arrangement.frames = frames;
-    arrangement.rate = rate;
-    arrangement.bpm = bpm;
-    arrangement.seed = seed;
-    arrangement.events.reserve ((size_t) numSteps);
-
+    const auto timing = stepTimingFor (grid, settings, eventCurves, profile, swing, bpm);
     const auto& accentCurve = eventCurves.curves[(size_t) Curve::accentType];
-    const auto& timingCurve = eventCurves.curves[(size_t) Curve::timingType];
-    const bool accentShapes = ! accentCurve.isNeutral();
-    const bool timingShapes = ! timingCurve.isNeutral();
+    const PlacementInputs placement { grid, plan, quantities, timing, accentCurve.isNeutral() ? nullptr : &accentCurve,
+                                      eventCurves, customPattern, sources, selections, seed };
+    if (! placeSteps (placement, g, f, *take, arrangement))
+        return nullptr;
 
-    const std::int64_t microTiming = profileRules ? roundHalfAway ((double) style->microTimingMs * 0.001 * rate) : 0;
-
-    std::int64_t swingFrames = 0;
-    if (std::isfinite (swing) && std::isfinite (rate) && rate > 0.0 && bpm > 0.0)
-        swingFrames = roundHalfAway (60.0 / bpm * rate * (double) std::clamp (swing, 0.0f, 100.0f) / 600.0);
-
-    const int timingMode = eventCurves.curveMode[0];
-    const std::int64_t presetShift = timingMode != 0
-        ? roundHalfAway (std::min (rate * 0.015, (double) framesPerStep * 0.15) * (double) eventCurves.curveAmount[0])
-        : 0;
-
-    const auto fadeLimit = (std::int64_t) (rate * 0.01);
-    const std::int64_t lastFrame = (std::int64_t) frames - 1;
-
-    for (int k = 0; k < numSteps; ++k)
-    {
-        if (! customPattern.empty() && customPattern[(size_t) k % customPattern.size()] == '0')
-            continue;
-
-        const auto& choice = plan.steps[(size_t) k];
-        if (choice.source < 0)
-            continue;
-
-        const bool fromFill = plan.useFillGenerator.test ((size_t) k);
-        const std::int64_t jitter = boundedDraw (fromFill ? f : g, timingMin, timingMax);
-
-        if (! plan.keep.test ((size_t) k))
-            continue;
-
-        const int inBeat = k % 4;
-        const std::int64_t m = inBeat != 0 ? microTiming : 0;
-        const std::int64_t w = inBeat >= 2 ? swingFrames : 0;
-
-        std::int64_t o = 0;
-        if (timingMode != 0 && inBeat != 0)
-        {
-            if (timingMode == 1)
-                o = -presetShift;
-            else if (timingMode == 2 || inBeat >= 2)
-                o = presetShift;
-        }
-
-        std::int64_t t = (std::int64_t) k * framesPerStep + o + m + jitter + w;
-        const std::int64_t baseStart = clamp64 (t, 0, lastFrame);
-
-        if (timingShapes)
-        {
-            // Never before the previous recorded event, never past the end of the own step.
-            const double v = timingCurve.valueAt ((double) (k % 16) / 16.0);
-            const double reach = v < 0.0 ? std::abs ((double) settings.timingMinMs) : (double) settings.timingMaxMs;
-            const std::int64_t c = t + roundHalfAway (reach * v * 0.001 * rate);
-            const std::int64_t floor = arrangement.events.empty() ? 0 : (std::int64_t) arrangement.events.back().start + 1;
-            const std::int64_t limit = std::min ((std::int64_t) (k + 1) * framesPerStep - 1, lastFrame);
-            t = c < floor ? floor : std::min (std::max (floor, limit), c);
-        }
-
-        const std::int64_t start = clamp64 (t, 0, lastFrame);
-
-        const auto* source = sources.getBuffer (choice.source);
-        if (source == nullptr)
-            continue;
-
-        const std::int64_t n = source->getNumSamples();
-        if (choice.sliceStart < 0 || choice.sliceStart >= n)
-            continue;
-
-        const std::int64_t length = std::min ({ (std::int64_t) choice.length, (std::int64_t) frames - start, n - choice.sliceStart });
-        if (length < 1)
-            continue;
-
-        const auto& selection = selections[(size_t) choice.source];
-        const std::int64_t selectionEnd = roundHalfAway ((double) n * selection.rangeEnd);
-        const std::int64_t in = choice.sliceStart;
-        const std::int64_t out = selectionEnd >= in + 1 ? std::min (n, selectionEnd) : in + 1;
-
-        Event event;
-        event.id = (std::int64_t) (((std::uint64_t) (k + 1) * idMultiplier) ^ ((std::uint64_t) seed << 32));
-        event.revision = 0;
-        event.start = (std::int32_t) start;
-        event.length = (std::int32_t) length;
-        event.source = choice.source;
-        event.in = (std::int32_t) in;
-        event.out = (std::int32_t) out; // in < out <= n < 2^31
-        event.fade = (std::int32_t) std::min (std::max<std::int64_t> (length / 4, 1), fadeLimit);
-        event.gain = std::isfinite (selection.gain) && selection.gain > 0.0f ? selection.gain : 1.0f;
-        event.velocity = event.baseVelocity = choice.gain;
-        event.fadeMode = eventCurves.curveMode[3];
-        event.fadeAmount = eventCurves.curveAmount[3];
-        event.gridStep = k;
-        event.baseStart = (std::int32_t) baseStart;
-        event.baseLength = event.length;
-        event.editStart = event.start;
-        event.editLength = event.length;
-        event.ghost = roles[(size_t) k] == '0';
-
-        if (accentShapes)
-            event.velocity = (float) std::clamp ((double) choice.gain * accentCurve.valueAt ((double) (k % 16) / 16.0), 0.0, 1.0);
-
-        if (! renderEventSamples (*source, event))
-        {
-            log ("Remix failed: slice bounds do not fit source " + juce::String (choice.source));
-            return nullptr;
-        }
-
-        if (accentShapes || timingShapes)
-        {
-            const float s = headroomFor (*take, event.audio, event.start, event.length);
-            event.velocity *= s;
-            for (auto& x : event.audio)
-                x *= s;
-        }
-
-        for (int c = 0; c < 2; ++c)
-        {
-            float* dst = take->getWritePointer (c) + event.start;
-            const float* src = event.audio.data() + (size_t) c * (size_t) event.length;
-            for (int i = 0; i < event.length; ++i)
-                dst[i] += src[i];
-        }
-
-        if (event.velocity == 0.0f || ! isInaudible (event.audio))
-            arrangement.events.push_back (std::move (event));
-    }
-
-    //==============================================================================
-    // Clean and normalise
-    float peak = 0.0f;
-    for (int c = 0; c < 2; ++c)
-    {
-        float* x = take->getWritePointer (c);
-        for (int i = 0; i < frames; ++i)
-        {
-            if (! std::isfinite (x[i]))
-                x[i] = 0.0f;
-            peak = std::max (peak, std::abs (x[i]));
-        }
-    }
-
-    if (peak > 1.0f)
-    {
-        const float s = 0.98f / peak;
-        for (int c = 0; c < 2; ++c)
-        {
-            float* x = take->getWritePointer (c);
-            for (int i = 0; i < frames; ++i)
-                x[i] *= s;
-        }
-
-        for (auto& event : arrangement.events)
-        {
-            event.gain *= s;
-            for (auto& x : event.audio)
-                x *= s;
-        }
-    }
-
+    cleanAndNormalise (*take, arrangement);
     log ("Remix buffer created successfully");
     return take;
 }
