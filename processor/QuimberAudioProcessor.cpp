@@ -134,9 +134,8 @@ void QuimberAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
-    bool tempoValid = false, ppqValid = false, timeValid = false, playing = false;
-    double ppq = 0.0;
-    int64_t timeInSamples = 0;
+    // The host's transport as the main player follows it (hostBpm 0 without a usable tempo).
+    TakePlayer::Block host;
 
     if (auto* hostPlayHead = getPlayHead())
     {
@@ -144,26 +143,28 @@ void QuimberAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         {
             if (const auto bpm = position->getBpm())
             {
-                tempoValid = std::isfinite (*bpm) && *bpm > 0.0;
-                if (tempoValid)
+                if (std::isfinite (*bpm) && *bpm > 0.0)
+                {
                     hostBpm = *bpm;
+                    host.hostBpm = *bpm;
+                }
             }
             if (const auto p = position->getPpqPosition())
             {
-                ppq = *p;
-                ppqValid = std::isfinite (ppq);
+                host.ppq = *p;
+                host.ppqValid = std::isfinite (host.ppq);
             }
             if (const auto t = position->getTimeInSamples())
             {
-                timeInSamples = *t;
-                timeValid = true;
+                host.timeInSamples = *t;
+                host.timeValid = true;
             }
-            playing = position->getIsPlaying();
+            host.hostPlaying = position->getIsPlaying();
         }
     }
 
-    hostBpmValid = tempoValid;
-    hostIsPlaying = playing;
+    hostBpmValid = host.hostBpm > 0.0;
+    hostIsPlaying = host.hostPlaying;
 
     const bool triggerHigh = remixTriggerParameter->get();
     if (triggerHigh && ! lastTriggerHigh)
@@ -191,6 +192,9 @@ void QuimberAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const bool active = mainPlayer.midiEnabled.load() && ! mainPlayer.dawMode.load();
     const float gain = gainParameter->get();
+    host.gain = gain;
+    TakePlayer::Block freeRunning;
+    freeRunning.gain = gain;
 
     performance.process (buffer, midi, active, gain);
 
@@ -202,19 +206,18 @@ void QuimberAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             mainPlayer.previewPlaying = false;
 
         if (mainPlayer.previewPlaying.load() && performance.activeVoices.load() == 0 && performance.getTailRemaining() <= 0)
-            mainPlayer.process (buffer, false, 0.0, false, 0, false, gain, 0.0);
+            mainPlayer.process (buffer, freeRunning);
         else
             mainPlayer.playheadPosition = performance.position.load();
     }
     else if (auditionPlayer.previewPlaying.load())
     {
-        auditionPlayer.process (buffer, false, 0.0, false, 0, false, gain, 0.0);
+        auditionPlayer.process (buffer, freeRunning);
         mainPlayer.playheadPosition = -1.0;
     }
     else
     {
-        mainPlayer.process (buffer, playing, ppq, ppqValid, timeInSamples, timeValid, gain,
-                            tempoValid ? hostBpm.load() : 0.0);
+        mainPlayer.process (buffer, host);
     }
 }
 

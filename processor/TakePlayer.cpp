@@ -185,9 +185,14 @@ void TakePlayer::adoptPending() noexcept
     hasBuffer = currentBuffer != nullptr;
 }
 
-void TakePlayer::process (juce::AudioBuffer<float>& out, bool hostPlaying, double ppq, bool ppqValid,
-                          int64_t timeInSamples, bool timeValid, float newGain, double hostBpm)
+void TakePlayer::process (juce::AudioBuffer<float>& out, const Block& block)
 {
+    const bool hostPlaying = block.hostPlaying;
+    const double ppq = block.ppq, hostBpm = block.hostBpm;
+    const int64_t timeInSamples = block.timeInSamples;
+    const bool timeValid = block.timeValid;
+    float newGain = block.gain;
+
     adoptPending();
 
     const int numSamples = out.getNumSamples();
@@ -197,7 +202,7 @@ void TakePlayer::process (juce::AudioBuffer<float>& out, bool hostPlaying, doubl
         newGain = 0.0f;
     gain.setTargetValue (newGain);
 
-    const bool ppqOk = ppqValid && std::isfinite (ppq);
+    const bool ppqOk = block.ppqValid && std::isfinite (ppq);
     out.clear();
 
     if (silenced.load() || currentBuffer == nullptr)

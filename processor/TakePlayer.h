@@ -36,8 +36,21 @@ public:
 
     void prepare (double rate);
 
-    void process (juce::AudioBuffer<float>& out, bool hostPlaying, double ppq, bool ppqValid,
-                  int64_t timeInSamples, bool timeValid, float gain, double hostBpm);
+    // What one audio block tells the player: the host's transport, as far as the host reports it,
+    // and the output gain. The defaults are a block without a host transport, at unity gain.
+    struct Block
+    {
+        bool hostPlaying = false;
+        double ppq = 0.0;
+        bool ppqValid = false;
+        int64_t timeInSamples = 0;
+        bool timeValid = false;
+        double hostBpm = 0.0; // 0 when the host gives no usable tempo
+        float gain = 1.0f;
+    };
+
+    // Audio thread: adopts a pending loop and renders one block of it (or silence) into out.
+    void process (juce::AudioBuffer<float>& out, const Block& block);
 
     // Outside the audio thread; installs into one player never overlap.
     void install (std::unique_ptr<PlayerBuffer> buffer);

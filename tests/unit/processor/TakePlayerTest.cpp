@@ -5,6 +5,7 @@
 #include "processor/TakePlayer.h"
 
 #include <cmath>
+#include <optional>
 
 using quimber::test::makeAudio;
 
@@ -33,7 +34,22 @@ struct Block
 
 void runFree (TakePlayer& p, juce::AudioBuffer<float>& out, float gain = 1.0f)
 {
-    p.process (out, false, 0.0, false, 0, false, gain, 0.0);
+    TakePlayer::Block block;
+    block.gain = gain;
+    p.process (out, block);
+}
+
+// A block while the host plays: a ppq position and a time when given, the host tempo (0: none).
+TakePlayer::Block hostPlaying (std::optional<double> ppq, std::optional<int64_t> time, double bpm)
+{
+    TakePlayer::Block block;
+    block.hostPlaying = true;
+    block.ppq = ppq.value_or (0.0);
+    block.ppqValid = ppq.has_value();
+    block.timeInSamples = time.value_or (0);
+    block.timeValid = time.has_value();
+    block.hostBpm = bpm;
+    return block;
 }
 
 struct PlayerFixture : ::testing::Test
@@ -166,7 +182,7 @@ TEST_F (PlayerFixture, FollowsHostTempoAndPosition)
     // A 2 s loop made at 120 BPM spans 4 beats; at 60 BPM it plays at half speed.
     player.install (loop (1, 96000, 48000, 120, ramp (1.0f)));
     Block b (100);
-    player.process (b.audio, true, 6.0, true, 0, true, 1.0f, 60.0);
+    player.process (b.audio, hostPlaying (6.0, 0, 60.0));
     EXPECT_NEAR (b.audio.getSample (0, 0), 48000.0f, 1e-3f);
     EXPECT_NEAR (b.audio.getSample (0, 2), 48001.0f, 1e-3f);
     EXPECT_NEAR (player.playheadPosition.load(), (48000.0 + 50.0) / 96000.0, 1e-9);
@@ -177,10 +193,10 @@ TEST_F (PlayerFixture, HostWithoutTempoRunsAtOwnSpeedButTakesPpq)
 {
     player.install (loop (1, 96000, 48000, 120, ramp (1.0f)));
     Block b (10);
-    player.process (b.audio, true, 1.0, true, 0, false, 1.0f, 0.0);
+    player.process (b.audio, hostPlaying (1.0, std::nullopt, 0.0));
     EXPECT_NEAR (b.audio.getSample (0, 0), 24000.0f, 1e-3f);
     EXPECT_NEAR (b.audio.getSample (0, 1), 24001.0f, 1e-3f);
-    player.process (b.audio, true, 2.0, true, 0, false, 1.0f, 0.0);
+    player.process (b.audio, hostPlaying (2.0, std::nullopt, 0.0));
     EXPECT_NEAR (b.audio.getSample (0, 0), 48000.0f, 1e-3f);
 }
 
@@ -188,11 +204,11 @@ TEST_F (PlayerFixture, HostTimeWithoutPpqRunsOnAndFollowsJumps)
 {
     player.install (loop (1, 96000, 48000, 120, ramp (1.0f)));
     Block b (100);
-    player.process (b.audio, true, 0.0, false, 1000, true, 1.0f, 0.0);
+    player.process (b.audio, hostPlaying (std::nullopt, 1000, 0.0));
     EXPECT_NEAR (b.audio.getSample (0, 0), 1000.0f, 1e-3f);
-    player.process (b.audio, true, 0.0, false, 1100, true, 1.0f, 0.0); // contiguous
+    player.process (b.audio, hostPlaying (std::nullopt, 1100, 0.0)); // contiguous
     EXPECT_NEAR (b.audio.getSample (0, 0), 1100.0f, 1e-3f);
-    player.process (b.audio, true, 0.0, false, 5000, true, 1.0f, 0.0); // jump
+    player.process (b.audio, hostPlaying (std::nullopt, 5000, 0.0)); // jump
     EXPECT_NEAR (b.audio.getSample (0, 0), 5000.0f, 1e-3f);
 }
 
@@ -201,11 +217,11 @@ TEST_F (PlayerFixture, DawModeIgnoresHostTransport)
     player.install (loop (1, 4800, 48000, 120, constant (0.5f)));
     player.dawMode = true;
     Block b (64);
-    player.process (b.audio, true, 1.0, true, 0, true, 1.0f, 120.0);
+    player.process (b.audio, hostPlaying (1.0, 0, 120.0));
     EXPECT_EQ (b.audio.getMagnitude (0, 64), 0.0f);
     EXPECT_EQ (player.playheadPosition.load(), -1.0);
     player.previewPlaying = true;
-    player.process (b.audio, true, 1.0, true, 0, true, 1.0f, 120.0);
+    player.process (b.audio, hostPlaying (1.0, 0, 120.0));
     EXPECT_FLOAT_EQ (b.audio.getSample (0, 3), 0.5f);
 }
 
@@ -299,10 +315,13 @@ TEST_F (PlayerFixture, ProcessNeverAllocates)
 {
     player.install (loop (2, 4800, 48000, 120, constant (0.1f)));
     Block b (256);
-    auto run = [&] (bool hostPlaying)
+    auto run = [&] (bool playing)
     {
         quimber::test::AllocationCounter counter;
-        player.process (b.audio, hostPlaying, 1.5, hostPlaying, 256, true, 0.8f, 123.0);
+        auto block = hostPlaying (1.5, 256, 123.0);
+        block.hostPlaying = block.ppqValid = playing;
+        block.gain = 0.8f;
+        player.process (b.audio, block);
         return counter.allocations() + counter.frees();
     };
     EXPECT_EQ (run (false), 0); // adoption
