@@ -183,6 +183,162 @@ bool isRoleString (const juce::String& s)
 {
     return s.length() == 16 && s.containsOnly ("012");
 }
+
+// The slices: the ones stored with the last take while the files are unchanged, else fresh
+// detection at the stored sensitivity (the engine's own detection when it is the default).
+void restoreHeadlessSlices (RemixAudioProcessor& engine, const juce::ValueTree& document, bool keyMatches,
+                            const std::array<bool, 2>& loaded, double sensitivity)
+{
+    std::shared_ptr<quimber::RenderedTake> stored;
+    if (keyMatches)
+        stored = quimber::RenderedTake::fromValueTree (document.getChildWithName (doc::liveEngine).getChild (0), true);
+    if (stored != nullptr)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (loaded[(size_t) i])
+                engine.resampleSource (i, i == 0 ? stored->rateA : stored->rateB);
+        engine.restoreSlicesFromTake (stored->slices);
+    }
+    else if (! keyMatches && std::abs (sensitivity - 0.5) > 0.0001)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (loaded[(size_t) i])
+                engine.redetectSlices (i, (float) sensitivity);
+    }
+}
+
+// The stored selection and gain of each loaded source, while the files are unchanged.
+std::array<SourceSelection, 2> headlessSelections (const juce::ValueTree& controls, bool keyMatches, const std::array<bool, 2>& loaded)
+{
+    std::array<SourceSelection, 2> selections;
+    for (int i = 0; i < 2; ++i)
+    {
+        if (! keyMatches || ! loaded[(size_t) i])
+            continue;
+        const juce::String n (i);
+        const double start = quimber::strictDoubleOr (controls, doc::rangeStartPrefix + n, 0.0);
+        const double end = quimber::strictDoubleOr (controls, doc::rangeEndPrefix + n, 1.0);
+        const double gain = quimber::strictDoubleOr (controls, doc::sourceGainPrefix + n, 1.0);
+        if (std::isfinite (start) && std::isfinite (end) && 0.0 <= start && start < end && end <= 1.0)
+        {
+            selections[(size_t) i].rangeStart = start;
+            selections[(size_t) i].rangeEnd = end;
+        }
+        if (std::isfinite (gain) && gain > 0.0 && gain <= SourceSelection::maxGain)
+            selections[(size_t) i].gain = (float) gain;
+    }
+    return selections;
+}
+
+// The stored detection state, phrase presets and generation controls, as the window pushes them.
+void applyHeadlessControls (RemixAudioProcessor& engine, const juce::ValueTree& controls, bool keyMatches, double sensitivity)
+{
+    engine.restoreDetectionState (keyMatches ? controls : juce::ValueTree (doc::controls), (float) sensitivity);
+
+    quimber::EventCurves phrase;
+    phrase.readFrom (controls);
+    phrase.phraseBars = juce::jlimit (1, 4, quimber::strictTruncatedIntOr (controls, doc::phraseBars, 1));
+    for (int k = 0; k < 4; ++k)
+    {
+        const juce::String n (k);
+        phrase.curveMode[(size_t) k] = juce::jlimit (0, 3, quimber::strictTruncatedIntOr (controls, doc::curveModePrefix + n, 0));
+        const double amount = quimber::strictDoubleOr (controls, doc::curveAmountPrefix + n, 0.0);
+        phrase.curveAmount[(size_t) k] = (float) juce::jlimit (0.0, 1.0, std::isfinite (amount) ? amount : 0.0);
+    }
+    engine.eventCurves = phrase;
+
+    engine.setGrooveAndSpread ((float) quimber::strictDoubleOr (controls, doc::groove, 35.0),
+                               (float) quimber::strictDoubleOr (controls, doc::spread, 12.0));
+    engine.setTimingRange ((float) quimber::strictDoubleOr (controls, doc::timingMin, -0.8),
+                           (float) quimber::strictDoubleOr (controls, doc::timingMax, 0.8));
+    engine.setSilenceProbability ((float) (quimber::strictDoubleOr (controls, doc::silence, 0.0) / 100.0));
+    engine.setFills ((float) (quimber::strictDoubleOr (controls, doc::fills, 40.0) / 100.0));
+    engine.setVariety (quimber::strictTruncatedIntOr (controls, doc::varietyA, 3), quimber::strictTruncatedIntOr (controls, doc::varietyB, 3));
+    engine.setSwing ((float) quimber::strictDoubleOr (controls, doc::swing, 0.0));
+}
+
+// The style of the take: the stored one, unless the host's "pattern" parameter names another
+// style, which wins and drops the custom steps.
+struct HeadlessStyle
+{
+    int preset = 0;
+    bool custom = false;
+    juce::String steps;
+};
+
+HeadlessStyle chooseHeadlessStyle (RemixAudioProcessor& engine, const juce::ValueTree& controls, const juce::ValueTree& workflow, int hostPattern)
+{
+    const int patternCount = engine.getNumPatterns();
+    HeadlessStyle style;
+    style.preset = juce::jlimit (0, patternCount - 1, quimber::strictTruncatedIntOr (controls, doc::preset, 0));
+    style.custom = quimber::strictBoolOr (workflow, doc::custom, false);
+    if (hostPattern >= 0 && hostPattern < patternCount && hostPattern != style.preset)
+    {
+        style.preset = hostPattern;
+        style.custom = false;
+    }
+    engine.setPatternIndex (style.preset);
+    const auto storedSteps = workflow[doc::pattern].toString();
+    style.steps = style.custom && isRoleString (storedSteps) ? storedSteps : juce::String (engine.getPattern (style.preset).roles);
+    engine.setCustomPattern (style.custom ? style.steps.toStdString() : std::string());
+    return style;
+}
+
+// The take's tempo, style and seed written into the stored controls and workflow.
+void storeHeadlessSettings (juce::ValueTree& controls, juce::ValueTree& workflow, const HeadlessStyle& style, double tempo, uint32_t seed)
+{
+    controls.setProperty (doc::bpm, tempo, nullptr);
+    controls.setProperty (doc::preset, style.preset, nullptr);
+    controls.setProperty (doc::custom, style.custom, nullptr);
+    controls.setProperty (doc::steps, style.steps, nullptr);
+    workflow.setProperty (doc::seed, juce::String ((juce::uint64) seed), nullptr);
+    workflow.setProperty (doc::pattern, style.steps, nullptr);
+    workflow.setProperty (doc::custom, style.custom, nullptr);
+}
+
+// The take as the window records it, with the controls it was made with.
+std::shared_ptr<quimber::RenderedTake> headlessTake (const RemixAudioProcessor& engine, const juce::ValueTree& controls,
+                                                    const HeadlessStyle& style, const juce::MemoryBlock& wav,
+                                                    double renderRate, uint32_t seed)
+{
+    auto take = std::make_shared<quimber::RenderedTake>();
+    take->arrangement = engine.getArrangement();
+    take->takeId = juce::Uuid().toString();
+    take->styleName = engine.getPattern (style.preset).name;
+    take->wav = wav;
+    take->overview = computeTakeOverview (wav);
+    take->rate = renderRate;
+    take->seed = seed;
+    take->pattern = style.steps.toStdString();
+    take->controls = controls.createCopy();
+    for (int i = 0; i < 2; ++i)
+    {
+        take->slices[(size_t) i] = engine.getSlices (i);
+        const double sourceRate = engine.getSources().getSampleRate (i);
+        (i == 0 ? take->rateA : take->rateB) = sourceRate > 0.0 ? sourceRate : renderRate;
+    }
+    return take;
+}
+
+// The new take becomes the document's current take (slot -1), so the window shows it when it
+// opens; the document's text.
+juce::String storeCurrentTake (juce::ValueTree& document, juce::ValueTree& workflow, const quimber::RenderedTake& take, double tempo)
+{
+    for (int i = workflow.getNumChildren(); --i >= 0;)
+    {
+        int slot = -2;
+        quimber::readStrictInt (workflow.getChild (i), doc::slot, -2, slot);
+        if (slot == -1)
+            workflow.removeChild (i, nullptr);
+    }
+    auto takeTree = quimber::RenderedTake::toValueTree (take);
+    takeTree.setProperty (doc::slot, -1, nullptr);
+    workflow.addChild (takeTree, 0, nullptr);
+    document.setProperty (doc::currentBpm, tempo, nullptr);
+    document.setProperty (doc::renderWav, quimber::encodeMemoryBlock (take.wav), nullptr);
+
+    return document.toXmlString();
+}
 } // namespace
 
 bool QuimberAudioProcessor::regenerateHeadless()
@@ -227,9 +383,82 @@ bool QuimberAudioProcessor::regenerateHeadless()
         headlessEngine = std::make_unique<RemixAudioProcessor>();
     auto& engine = *headlessEngine;
 
-    // Sources: reload only what changed on disk since the last run.
-    juce::String documentKey;
     std::array<bool, 2> loaded { false, false };
+    const auto documentKey = loadHeadlessSources (document, loaded);
+    if (! loaded[0] && ! loaded[1])
+        return false;
+
+    auto controls = document.getChildWithName (doc::controls);
+    if (! controls.isValid())
+    {
+        controls = juce::ValueTree (doc::controls);
+        document.appendChild (controls, nullptr);
+    }
+    const bool keyMatches = (document.hasProperty (doc::sourceKey) ? document[doc::sourceKey].toString() : documentKey) == documentKey;
+    double sensitivity = quimber::strictDoubleOr (controls, doc::sensitivity, 50.0);
+    sensitivity = juce::jlimit (0.0, 1.0, (std::isfinite (sensitivity) ? sensitivity : 50.0) / 100.0);
+
+    restoreHeadlessSlices (engine, document, keyMatches, loaded, sensitivity);
+    const auto selections = headlessSelections (controls, keyMatches, loaded);
+    applyHeadlessControls (engine, controls, keyMatches, sensitivity);
+
+    auto workflow = document.getChildWithName (doc::workflow);
+    if (! workflow.isValid())
+    {
+        workflow = juce::ValueTree (doc::workflow);
+        document.appendChild (workflow, nullptr);
+    }
+
+    const auto style = chooseHeadlessStyle (engine, controls, workflow, patternParameter->get());
+    const double tempo = headlessTempo();
+    const auto seed = headlessSeed (workflow, request);
+
+    auto audio = engine.createRemix (tempo, seed, selections);
+    if (audio == nullptr)
+        return false;
+    const double renderRate = engine.getTakeSampleRate();
+    const auto wav = quimber::encodeWav (*audio, renderRate, 24);
+    audio.reset();
+    if (wav.isEmpty())
+        return false;
+
+    storeHeadlessSettings (controls, workflow, style, tempo, seed);
+    const auto take = headlessTake (engine, controls, style, wav, renderRate, seed);
+    const auto updated = storeCurrentTake (document, workflow, *take, tempo);
+
+    handBack.installed = installHeadlessTake (take, tempo, updated, doc::parseSelectedEvents (document[doc::selectedEvents].toString()), startGeneration);
+    return handBack.installed;
+}
+
+bool QuimberAudioProcessor::installHeadlessTake (const std::shared_ptr<const quimber::RenderedTake>& take, double tempo,
+                                                 const juce::String& updatedDocument, const std::set<int64_t>& selected,
+                                                 uint64_t startGeneration)
+{
+    std::shared_ptr<const quimber::Arrangement> arrangement;
+    if (take->arrangement.isValid())
+        arrangement = std::shared_ptr<const quimber::Arrangement> (take, &take->arrangement);
+    const auto asset = quimber::MidiPerformance::buildAsset (take->wav, arrangement, mainPlayer.preparedRate.load());
+
+    const juce::ScopedLock sl (stateLock);
+    if (stateGeneration.load() != startGeneration || editorAttached.load())
+        return false; // a restore or an opened editor won meanwhile
+    if (! installRenderedWav (take->wav, tempo))
+        return false;
+    // Without an asset for the new take the slot is emptied: MIDI must not play the old take
+    // while the main player plays the new one.
+    assetSet.assets[0] = asset;
+    assetSet.rebuildSliceGroups (selected);
+    performance.install (assetSet);
+    mainComponentState = updatedDocument;
+    pendingEditorState = updatedDocument;
+    return true;
+}
+
+juce::String QuimberAudioProcessor::loadHeadlessSources (const juce::ValueTree& document, std::array<bool, 2>& loaded)
+{
+    // Reloads only what changed on disk since the last run.
+    auto& engine = *headlessEngine;
+    juce::String documentKey;
     for (int i = 0; i < 2; ++i)
     {
         const auto path = document[i == 0 ? doc::sampleAPath : doc::sampleBPath].toString();
@@ -255,101 +484,12 @@ bool QuimberAudioProcessor::regenerateHeadless()
             loadedSourceKeys[(size_t) i] = {};
         }
     }
-    if (! loaded[0] && ! loaded[1])
-        return false;
+    return documentKey;
+}
 
-    auto controls = document.getChildWithName (doc::controls);
-    if (! controls.isValid())
-    {
-        controls = juce::ValueTree (doc::controls);
-        document.appendChild (controls, nullptr);
-    }
-    const bool keyMatches = (document.hasProperty (doc::sourceKey) ? document[doc::sourceKey].toString() : documentKey) == documentKey;
-    double sensitivity = quimber::strictDoubleOr (controls, doc::sensitivity, 50.0);
-    sensitivity = juce::jlimit (0.0, 1.0, (std::isfinite (sensitivity) ? sensitivity : 50.0) / 100.0);
-
-    // Slices: the stored ones when the files are unchanged, else fresh detection.
-    std::shared_ptr<quimber::RenderedTake> stored;
-    if (keyMatches)
-        stored = quimber::RenderedTake::fromValueTree (document.getChildWithName (doc::liveEngine).getChild (0), true);
-    if (stored != nullptr)
-    {
-        for (int i = 0; i < 2; ++i)
-            if (loaded[(size_t) i])
-                engine.resampleSource (i, i == 0 ? stored->rateA : stored->rateB);
-        engine.restoreSlicesFromTake (stored->slices);
-    }
-    else if (! keyMatches && std::abs (sensitivity - 0.5) > 0.0001)
-    {
-        for (int i = 0; i < 2; ++i)
-            if (loaded[(size_t) i])
-                engine.redetectSlices (i, (float) sensitivity);
-    }
-
-    std::array<SourceSelection, 2> selections;
-    for (int i = 0; i < 2; ++i)
-    {
-        if (! keyMatches || ! loaded[(size_t) i])
-            continue;
-        const juce::String n (i);
-        const double start = quimber::strictDoubleOr (controls, doc::rangeStartPrefix + n, 0.0);
-        const double end = quimber::strictDoubleOr (controls, doc::rangeEndPrefix + n, 1.0);
-        const double gain = quimber::strictDoubleOr (controls, doc::sourceGainPrefix + n, 1.0);
-        if (std::isfinite (start) && std::isfinite (end) && 0.0 <= start && start < end && end <= 1.0)
-        {
-            selections[(size_t) i].rangeStart = start;
-            selections[(size_t) i].rangeEnd = end;
-        }
-        if (std::isfinite (gain) && gain > 0.0 && gain <= SourceSelection::maxGain)
-            selections[(size_t) i].gain = (float) gain;
-    }
-
-    engine.restoreDetectionState (keyMatches ? controls : juce::ValueTree (doc::controls), (float) sensitivity);
-
-    quimber::EventCurves phrase;
-    phrase.readFrom (controls);
-    phrase.phraseBars = juce::jlimit (1, 4, quimber::strictTruncatedIntOr (controls, doc::phraseBars, 1));
-    for (int k = 0; k < 4; ++k)
-    {
-        const juce::String n (k);
-        phrase.curveMode[(size_t) k] = juce::jlimit (0, 3, quimber::strictTruncatedIntOr (controls, doc::curveModePrefix + n, 0));
-        const double amount = quimber::strictDoubleOr (controls, doc::curveAmountPrefix + n, 0.0);
-        phrase.curveAmount[(size_t) k] = (float) juce::jlimit (0.0, 1.0, std::isfinite (amount) ? amount : 0.0);
-    }
-    engine.eventCurves = phrase;
-
-    engine.setGrooveAndSpread ((float) quimber::strictDoubleOr (controls, doc::groove, 35.0),
-                               (float) quimber::strictDoubleOr (controls, doc::spread, 12.0));
-    engine.setTimingRange ((float) quimber::strictDoubleOr (controls, doc::timingMin, -0.8),
-                           (float) quimber::strictDoubleOr (controls, doc::timingMax, 0.8));
-    engine.setSilenceProbability ((float) (quimber::strictDoubleOr (controls, doc::silence, 0.0) / 100.0));
-    engine.setFills ((float) (quimber::strictDoubleOr (controls, doc::fills, 40.0) / 100.0));
-    engine.setVariety (quimber::strictTruncatedIntOr (controls, doc::varietyA, 3), quimber::strictTruncatedIntOr (controls, doc::varietyB, 3));
-    engine.setSwing ((float) quimber::strictDoubleOr (controls, doc::swing, 0.0));
-
-    auto workflow = document.getChildWithName (doc::workflow);
-    if (! workflow.isValid())
-    {
-        workflow = juce::ValueTree (doc::workflow);
-        document.appendChild (workflow, nullptr);
-    }
-
-    // The style: the host's "pattern" parameter wins over the stored one and drops the custom steps.
-    const int patternCount = engine.getNumPatterns();
-    int preset = juce::jlimit (0, patternCount - 1, quimber::strictTruncatedIntOr (controls, doc::preset, 0));
-    bool custom = quimber::strictBoolOr (workflow, doc::custom, false);
-    const int hostPattern = patternParameter->get();
-    if (hostPattern >= 0 && hostPattern < patternCount && hostPattern != preset)
-    {
-        preset = hostPattern;
-        custom = false;
-    }
-    engine.setPatternIndex (preset);
-    const auto storedSteps = workflow[doc::pattern].toString();
-    const juce::String steps = custom && isRoleString (storedSteps) ? storedSteps
-                                                                    : juce::String (engine.getPattern (preset).roles);
-    engine.setCustomPattern (custom ? steps.toStdString() : std::string());
-
+double QuimberAudioProcessor::headlessTempo() const
+{
+    // The host's tempo while following it, else the "bpm" parameter.
     double tempo = bpmParameter->get();
     if (mainPlayer.hostSync.load() && hostBpmValid.load())
     {
@@ -357,8 +497,12 @@ bool QuimberAudioProcessor::regenerateHeadless()
         if (std::isfinite (host) && host >= 40.0 && host <= 300.0)
             tempo = host;
     }
-    tempo = juce::jlimit (40.0, 300.0, std::isfinite (tempo) ? tempo : 120.0);
+    return juce::jlimit (40.0, 300.0, std::isfinite (tempo) ? tempo : 120.0);
+}
 
+uint32_t QuimberAudioProcessor::headlessSeed (const juce::ValueTree& workflow, bool request)
+{
+    // The stored seed, unless there is none or a Remix Trigger asks for a new take with the seed unlocked.
     int64_t storedSeed = 0;
     quimber::parseDecimalInt64 (workflow.getProperty (doc::seed, "0").toString(), storedSeed);
     auto seed = (uint32_t) (uint64_t) storedSeed;
@@ -368,75 +512,5 @@ bool QuimberAudioProcessor::regenerateHeadless()
             seed = (uint32_t) seedRandom.nextInt();
         while (seed == 0);
     }
-
-    auto audio = engine.createRemix (tempo, seed, selections);
-    if (audio == nullptr)
-        return false;
-    const double renderRate = engine.getTakeSampleRate();
-    const auto wav = quimber::encodeWav (*audio, renderRate, 24);
-    audio.reset();
-    if (wav.isEmpty())
-        return false;
-
-    // The new take goes back into the document, so the window shows it when it opens.
-    controls.setProperty (doc::bpm, tempo, nullptr);
-    controls.setProperty (doc::preset, preset, nullptr);
-    controls.setProperty (doc::custom, custom, nullptr);
-    controls.setProperty (doc::steps, steps, nullptr);
-    workflow.setProperty (doc::seed, juce::String ((juce::uint64) seed), nullptr);
-    workflow.setProperty (doc::pattern, steps, nullptr);
-    workflow.setProperty (doc::custom, custom, nullptr);
-
-    auto take = std::make_shared<quimber::RenderedTake>();
-    take->arrangement = engine.getArrangement();
-    take->takeId = juce::Uuid().toString();
-    take->styleName = engine.getPattern (preset).name;
-    take->wav = wav;
-    take->overview = computeTakeOverview (wav);
-    take->rate = renderRate;
-    take->seed = seed;
-    take->pattern = steps.toStdString();
-    take->controls = controls.createCopy();
-    for (int i = 0; i < 2; ++i)
-    {
-        take->slices[(size_t) i] = engine.getSlices (i);
-        const double sourceRate = engine.getSources().getSampleRate (i);
-        (i == 0 ? take->rateA : take->rateB) = sourceRate > 0.0 ? sourceRate : renderRate;
-    }
-
-    for (int i = workflow.getNumChildren(); --i >= 0;)
-    {
-        int slot = -2;
-        quimber::readStrictInt (workflow.getChild (i), doc::slot, -2, slot);
-        if (slot == -1)
-            workflow.removeChild (i, nullptr);
-    }
-    auto takeTree = quimber::RenderedTake::toValueTree (*take);
-    takeTree.setProperty (doc::slot, -1, nullptr);
-    workflow.addChild (takeTree, 0, nullptr);
-    document.setProperty (doc::currentBpm, tempo, nullptr);
-    document.setProperty (doc::renderWav, quimber::encodeMemoryBlock (wav), nullptr);
-
-    const auto updated = document.toXmlString();
-
-    std::shared_ptr<const quimber::Arrangement> arrangement;
-    if (take->arrangement.isValid())
-        arrangement = std::shared_ptr<const quimber::Arrangement> (take, &take->arrangement);
-    const auto asset = quimber::MidiPerformance::buildAsset (wav, arrangement, mainPlayer.preparedRate.load());
-    const auto selected = doc::parseSelectedEvents (document[doc::selectedEvents].toString());
-
-    const juce::ScopedLock sl (stateLock);
-    if (stateGeneration.load() != startGeneration || editorAttached.load())
-        return false; // a restore or an opened editor won meanwhile
-    if (! installRenderedWav (wav, tempo))
-        return false;
-    // Without an asset for the new take the slot is emptied: MIDI must not play the old take
-    // while the main player plays the new one.
-    assetSet.assets[0] = asset;
-    assetSet.rebuildSliceGroups (selected);
-    performance.install (assetSet);
-    mainComponentState = updated;
-    pendingEditorState = updated;
-    handBack.installed = true;
-    return true;
+    return seed;
 }

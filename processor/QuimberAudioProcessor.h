@@ -11,10 +11,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 class RemixAudioProcessor;
+namespace quimber { struct RenderedTake; }
 
 // The plug-in instance: plays the current take, auditions and MIDI performances, keeps the host
 // state chunk and regenerates headlessly while no window is open. Its state is private; the window
@@ -179,6 +181,16 @@ private:
     void refreshAutoRegenerate();
     void applyAutoRegenerate (const juce::ValueTree& document); // refreshAutoRegenerate with the document parsed
     bool regenerateHeadless();
+    // Its steps: the document's sources (reloaded only when changed on disk; the document's source
+    // key is returned), the tempo (the host's while following it) and the seed.
+    juce::String loadHeadlessSources (const juce::ValueTree& document, std::array<bool, 2>& loaded);
+    double headlessTempo() const;
+    uint32_t headlessSeed (const juce::ValueTree& workflow, bool request);
+    // Installs the take, its asset and the updated document, unless a restore or an opened editor
+    // came first (the state generation moved since startGeneration).
+    bool installHeadlessTake (const std::shared_ptr<const quimber::RenderedTake>& take, double tempo,
+                              const juce::String& updatedDocument, const std::set<int64_t>& selected,
+                              uint64_t startGeneration);
     void rebuildPerformanceAssets (const juce::MemoryBlock& document);
     void rebuildPerformanceAssets (const juce::ValueTree& document); // parsed; invalid counts as unparsable
     void runAutoRegenerate();
