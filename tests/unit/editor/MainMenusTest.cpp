@@ -254,7 +254,9 @@ TEST (MenuCommands, EveryRangeDecodesAndEverythingElseDoesNothing)
     for (const auto& menuRows : { choices (buildMainMenu (state, nullptr)), choices (buildPhraseMenu (curves)) })
         for (auto& row : menuRows)
             if (row.id != versionLine)
+            {
                 EXPECT_NE (decodeMenuCommand (row.id).kind, Kind::none) << row.text;
+            }
 }
 
 TEST (MenuCommands, SupportInfoNamesMakerProductFormatSystemAndFramework)

@@ -190,7 +190,9 @@ TEST (MainWindowControls, KnobsCarryTheirRangesDefaultsTextsAndLook)
         EXPECT_EQ (knob.findColour (juce::Slider::textBoxBackgroundColourId), juce::Colour (0xff0b0b0c));
         EXPECT_EQ (knob.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0xff303034));
         if (i < 9)
+        {
             EXPECT_EQ (knob.findColour (juce::Slider::textBoxHighlightColourId), juce::Colour (0xff00d23c).withAlpha (0.3f));
+        }
 
         auto& caption = access.caption (i);
         EXPECT_EQ (caption.getText(), c.caption);
@@ -249,9 +251,13 @@ TEST (MainWindowControls, ButtonsTogglesAndFieldsCarryTheirTextsTooltipsAndColou
         SCOPED_TRACE (c.id);
         auto& button = get<juce::Button> (window, c.id);
         if (c.text != nullptr)
+        {
             EXPECT_EQ (button.getButtonText(), c.text);
+        }
         if (c.tooltip != nullptr)
+        {
             EXPECT_EQ (button.getTooltip(), c.tooltip);
+        }
     }
     EXPECT_EQ (get<juce::Button> (window, "full-view-1").getTitle(), "Show full Source B");
 
@@ -362,7 +368,9 @@ TEST (MainWindowControls, KnobChangesReachTheEngineAndScheduleAutoRemix)
         access.restoringState() = false;
         EXPECT_TRUE (c.engineFollows());
         if (c.controlValue >= 0)
+        {
             EXPECT_NEAR (access.controlValues()[(size_t) c.controlValue], c.stored, 1e-5f);
+        }
     }
 
     // Swing has its own handler.

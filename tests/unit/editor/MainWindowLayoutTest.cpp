@@ -140,7 +140,9 @@ TEST (MainLayout, EveryNamedComponentSitsWhereTheTablesPutItInEachArrangement)
             EXPECT_EQ (layout.panels[p], expectedPanels[(size_t) a][p]) << arrangementNames[a] << " panel " << p;
         for (const auto& row : rows)
             if (! row.expected[(size_t) a].isEmpty())
+            {
                 EXPECT_EQ (row.get (layout), row.expected[(size_t) a]) << arrangementNames[a] << ": " << row.name;
+            }
 
         EXPECT_EQ (layout.curveEditorShown, a == curves) << arrangementNames[a];
         EXPECT_EQ (layout.advancedShown, a == advanced) << arrangementNames[a];
@@ -166,7 +168,9 @@ TEST (MainLayout, TheWindowAppliesTheLayoutToEachNamedComponent)
             ASSERT_NE (component, nullptr) << row.name;
             const auto& expected = row.expected[(size_t) a];
             if (! expected.isEmpty())
+            {
                 EXPECT_EQ (component->getBounds(), expected) << arrangementNames[a] << ": " << row.name;
+            }
         }
     }
 }
@@ -269,7 +273,6 @@ TEST (MainLayout, NoTwoShownControlsOverlapInAnyArrangement)
 {
     FullMainComponent window;
     window.setSize (1080, 870);
-    MainWindowLayoutTestAccess access { window };
 
     for (int a = 0; a < 3; ++a)
         for (const bool custom : { false, true })

@@ -19,7 +19,9 @@ TEST (SourcePanel, NormaliseGainsByTable)
         const auto gain = sourcepanel::normaliseGain (c.peak);
         ASSERT_EQ (gain.has_value(), c.gain > 0.0f);
         if (gain)
+        {
             EXPECT_FLOAT_EQ (*gain, c.gain);
+        }
     }
 }
 

@@ -99,7 +99,8 @@ struct TakeExportTest : ::testing::Test
     {
         return { temporaryFolder,
                  [this] (const juce::File& f) { registered.addIfNotAlreadyThere (f); log.push_back ("add " + f.getFileName().toStdString()); },
-                 [this] (const juce::File& f) { registered.removeAllInstancesOf (f); log.push_back ("remove " + f.getFileName().toStdString()); } };
+                 [this] (const juce::File& f) { registered.removeAllInstancesOf (f); log.push_back ("remove " + f.getFileName().toStdString()); },
+                 {} };
     }
 
     CurrentTake current (std::shared_ptr<const quimber::RenderedTake> take, juce::File lastRender = {})
@@ -195,17 +196,25 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
             // Nothing new on disk, no temporary left over, a kept file untouched.
             EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true), before);
             if (file ("held.wav").existsAsFile())
+            {
                 EXPECT_EQ (file ("held.wav").loadFileAsString(), existing.toString());
+            }
         }
 
         if (c.outcome == FileExport::Outcome::failed)
+        {
             EXPECT_EQ (FileExport::statusText (c.outcome, outcomes[0].file), "Export failed - choose a writable folder");
+        }
         if (c.outcome == FileExport::Outcome::cancelled)
+        {
             EXPECT_TRUE (FileExport::statusText (c.outcome, {}).isEmpty());
+        }
 
         // Asked again starting at the forced name, so that the dialog warns about it.
         if (c.dialogs == 2)
+        {
             EXPECT_EQ (choosers.launches[1].request.start, file ("held.wav"));
+        }
         ::chmod (file ("locked").getFullPathName().toRawUTF8(), 0755);
         ::chmod (file ("held.wav").getFullPathName().toRawUTF8(), 0644);
     }
@@ -332,7 +341,7 @@ TEST_F (TakeExportTest, DragFilesByTable)
     createGrooveMidiFile (groove, grooveOfTake, 60);
     createGrooveMidiFile (live, grooveOfLive, 60);
 
-    enum class Expect { none, renderFile, written };
+    enum class Expect { noFile, theRenderFile, written };
     struct Case
     {
         const char* name;
@@ -342,17 +351,17 @@ TEST_F (TakeExportTest, DragFilesByTable)
         const juce::MemoryBlock* content;
     };
     const Case cases[] = {
-        { "audio: the render file holds the take", false, { renderedWav, sameAudio, nullptr, renderFile, true }, Expect::renderFile, nullptr },
-        { "audio: no take, usable render file", false, { renderedWav, nullptr, nullptr, renderFile, true }, Expect::renderFile, nullptr },
+        { "audio: the render file holds the take", false, { renderedWav, sameAudio, nullptr, renderFile, true }, Expect::theRenderFile, nullptr },
+        { "audio: no take, usable render file", false, { renderedWav, nullptr, nullptr, renderFile, true }, Expect::theRenderFile, nullptr },
         { "audio: after a live edit", false, { renderedWav, editedAudio, nullptr, renderFile, true }, Expect::written, &renderedWav },
         { "audio: render file gone", false, { renderedWav, sameAudio, nullptr, file ("gone.wav"), true }, Expect::written, &renderedWav },
-        { "audio: nothing delivered", false, { none, nullptr, nullptr, {}, false }, Expect::none, nullptr },
+        { "audio: nothing delivered", false, { none, nullptr, nullptr, {}, false }, Expect::noFile, nullptr },
         { "midi: the take's groove", true, { renderedWav, sameAudio, nullptr, renderFile, true }, Expect::written, &grooveOfTake },
         { "midi: the live groove", true, { renderedWav, sameAudio, std::make_shared<const quimber::Arrangement> (live), renderFile, true },
           Expect::written, &grooveOfLive },
-        { "midi: no take", true, { renderedWav, nullptr, nullptr, renderFile, true }, Expect::none, nullptr },
+        { "midi: no take", true, { renderedWav, nullptr, nullptr, renderFile, true }, Expect::noFile, nullptr },
         { "midi: invalid arrangement", true, { renderedWav, invalid, std::make_shared<const quimber::Arrangement> (live), renderFile, true },
-          Expect::none, nullptr },
+          Expect::noFile, nullptr },
     };
     for (const auto& c : cases)
     {
@@ -362,11 +371,11 @@ TEST_F (TakeExportTest, DragFilesByTable)
         const auto dragged = prepareDragFile (c.midi, c.take, temporaryFiles());
         switch (c.expect)
         {
-            case Expect::none:
+            case Expect::noFile:
                 EXPECT_EQ (dragged, juce::File());
                 EXPECT_TRUE (registered.isEmpty());
                 break;
-            case Expect::renderFile:
+            case Expect::theRenderFile:
                 EXPECT_EQ (dragged, renderFile);
                 EXPECT_TRUE (registered.isEmpty());
                 EXPECT_TRUE (temporaryFolderFiles().isEmpty());

@@ -57,9 +57,13 @@ void expectTable()
         ASSERT_EQ (field.has_value(), c.field.has_value());
         ASSERT_EQ (dialog.has_value(), c.dialog.has_value());
         if (c.field)
+        {
             EXPECT_DOUBLE_EQ (*field, *c.field);
+        }
         if (c.dialog)
+        {
             EXPECT_DOUBLE_EQ (*dialog, *c.dialog);
+        }
     }
 
     EXPECT_EQ (transport::tempoText (120.0), "120.0");

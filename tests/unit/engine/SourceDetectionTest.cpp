@@ -137,7 +137,9 @@ TEST (SourceDetection, TheEngineReDetectsAsAFreshEngineWould)
         RemixAudioProcessor fresh;
         ASSERT_TRUE (fresh.loadSource (file, 1));
         if (convertTo > 0.0)
+        {
             ASSERT_TRUE (fresh.resampleSource (1, convertTo));
+        }
         ASSERT_TRUE (fresh.redetectSlices (1, sensitivity));
         expectIdentical (engine.getSlices (1), fresh.getSlices (1));
         expectIdentical (engine.getSavedSlices (1), fresh.getSavedSlices (1));

@@ -122,8 +122,8 @@ TEST (FakeFileChoosers, AnswersInTurnAfterTheCallAndNeverToADestroyedDialog)
     std::vector<juce::File> results;
     auto first = FileChoosers::current().saveFile ({ "Save", {}, "*.wav" }, [&] (const juce::File& f) { results.push_back (f); });
     EXPECT_TRUE (results.empty()); // never from inside the call
-    auto second = FileChoosers::current().openFile ({ "Open" }, [&] (const juce::File& f) { results.push_back (f); });
-    auto third = FileChoosers::current().openFile ({ "Gone" }, [&] (const juce::File& f) { results.push_back (f); });
+    auto second = FileChoosers::current().openFile ({ "Open", {}, {} }, [&] (const juce::File& f) { results.push_back (f); });
+    auto third = FileChoosers::current().openFile ({ "Gone", {}, {} }, [&] (const juce::File& f) { results.push_back (f); });
     third.reset();
     EXPECT_EQ (fake.openDialogs, 2);
     deliverPostedMessages();

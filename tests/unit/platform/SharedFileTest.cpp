@@ -158,13 +158,13 @@ TEST_F (SharedFileTest, ReplaceMovesTheNewFileInAndRefusesAReadOnlyTarget)
 
 TEST_F (SharedFileTest, FolderWithoutWritePermissionIsReadOnlyEvenForAnAdministrator)
 {
-    const auto folder = child ("folder");
-    ASSERT_TRUE (folder.createDirectory());
-    EXPECT_FALSE (SharedFile::isReadOnlyFolder (folder));
+    const auto locked = child ("folder");
+    ASSERT_TRUE (locked.createDirectory());
+    EXPECT_FALSE (SharedFile::isReadOnlyFolder (locked));
 
-    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
-    EXPECT_TRUE (SharedFile::isReadOnlyFolder (folder));
-    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0555), 0);
+    EXPECT_TRUE (SharedFile::isReadOnlyFolder (locked));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0755), 0);
 
     // Only existing folders: a missing path or a file is not a read-only folder.
     EXPECT_FALSE (SharedFile::isReadOnlyFolder (child ("missing")));
