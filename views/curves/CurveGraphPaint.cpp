@@ -147,10 +147,10 @@ void CurveEditor::Graph::paint (juce::Graphics& g)
         }
     }
 
-    const auto playhead = owner.playhead;
-    if (playhead >= 0.0 && playhead <= 1.0)
+    const auto playheadAt = owner.playhead;
+    if (playheadAt >= 0.0 && playheadAt <= 1.0)
     {
-        const auto x = left + (float) playhead * width;
+        const auto x = left + (float) playheadAt * width;
         g.setColour (juce::Colour (text).withAlpha (0.84f));
         g.drawLine (x, top + 7.0f, x, bottom, 1.4f);
 
