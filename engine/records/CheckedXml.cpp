@@ -317,7 +317,7 @@ bool findRootValues (const char* text, std::size_t length, const std::vector<juc
         const auto valueEnd = (std::size_t) (close - text);
 
         for (std::size_t n = 0; n < names.size(); ++n)
-            if (spans[n].end == 0 && name == std::string_view (names[(int) n].toRawUTF8())
+            if (spans[n].end == 0 && name == std::string_view (names[n].toRawUTF8())
                 && std::memchr (text + i, '&', valueEnd - i) == nullptr)
                 spans[n] = { i, valueEnd };
         i = valueEnd + 1;
@@ -386,7 +386,7 @@ std::unique_ptr<juce::XmlElement> readBinaryXmlLifting (const void* data, std::s
 
     // Only what the framework's parser itself took as that attribute (it stops at a malformed one).
     for (auto n : order)
-        if (xml->hasAttribute (names[(int) n]) && xml->getStringAttribute (names[(int) n]).isEmpty())
+        if (xml->hasAttribute (names[n]) && xml->getStringAttribute (names[n]).isEmpty())
             values[n] = { text + spans[n].start, spans[n].end - spans[n].start, true };
     return xml;
 }

@@ -153,10 +153,14 @@ TEST (CheckedXml, LiftedRootValuesMatchThePlainReader)
                 EXPECT_TRUE (lifted->getStringAttribute (names[(size_t) n]).isEmpty()) << c.what;
             }
             else if (lifted != nullptr)
+            {
                 EXPECT_EQ (lifted->getStringAttribute (names[(size_t) n]), plain->getStringAttribute (names[(size_t) n])) << c.what;
+            }
         }
         if (lifted != nullptr && plain->hasAttribute ("a"))
+        {
             EXPECT_EQ (lifted->getStringAttribute ("a"), plain->getStringAttribute ("a")) << c.what;
+        }
     }
 
     // Whatever the plain reader refuses, so does this one.
