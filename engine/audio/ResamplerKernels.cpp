@@ -153,7 +153,7 @@ void convertSse2 (const float* const* inputs, int64_t inLength, float* const* ou
 
     for (int64_t j = begin; j < end;)
     {
-        ReadPosition at[J];
+        ReadPosition at[(std::size_t) J];
         bool batch = j + J <= end;
         if (batch)
         {
@@ -167,7 +167,7 @@ void convertSse2 (const float* const* inputs, int64_t inLength, float* const* ou
             continue;
         }
 
-        const float* rows[J];
+        const float* rows[(std::size_t) J];
         const float* xs[4];
         for (int i = 0; i < J; ++i)
         {
@@ -287,7 +287,7 @@ OSTREL_TARGET_AVX void convertAvx (const float* const* inputs, int64_t inLength,
                 continue;
             }
 
-            const float* rows[J];
+            const float* rows[(std::size_t) J];
             const float* xs[8];
             for (int i = 0; i < J; ++i)
             {

@@ -9,7 +9,7 @@
 TEST (StoredBlockText, LongBlocksMatchTheFrameworkAndRefuseAnyBadCharacter)
 {
     std::mt19937 rng (11);
-    for (std::size_t size : { 12, 13, 15, 16, 17, 27, 28, 29, 100, 101, 102, 4095, 4096, 4097 })
+    for (std::size_t size : std::initializer_list<std::size_t> { 12, 13, 15, 16, 17, 27, 28, 29, 100, 101, 102, 4095, 4096, 4097 })
     {
         SCOPED_TRACE (size);
         juce::MemoryBlock block (size);
