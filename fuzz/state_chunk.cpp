@@ -30,7 +30,7 @@ juce::String writeSource()
     for (int c = 0; c < 1; ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
         {
-            uint32_t x = (uint32_t) (i * 2654435761u + (uint32_t) c * 40503u);
+            uint32_t x = (uint32_t) i * 2654435761u + (uint32_t) c * 40503u;
             x ^= x >> 13;
             audio.setSample (c, i, 0.8f * ((float) (x & 0xffff) / 32768.0f - 1.0f) * std::exp (-(float) (i % 1000) / 120.0f));
         }

@@ -149,7 +149,7 @@ void convertSse2 (const float* const* inputs, int64_t inLength, float* const* ou
     constexpr int J = 4 / N;
     const int taps = Taps > 0 ? Taps : table.taps;
     const int blocks = taps / laneCount;
-    const auto dot = [taps] (const float* x, const float* row) { return dotSse2<Taps> (x, row, taps); };
+    const auto dot = [=] (const float* x, const float* row) { return dotSse2<Taps> (x, row, taps); };
 
     for (int64_t j = begin; j < end;)
     {
@@ -253,7 +253,7 @@ OSTREL_TARGET_AVX void convertAvx (const float* const* inputs, int64_t inLength,
     constexpr int tile = 256;
     const int taps = Taps > 0 ? Taps : table.taps;
     const int blocks = taps / laneCount;
-    const auto dot = [taps] (const float* x, const float* row) OSTREL_TARGET_AVX { return dotAvx<Taps> (x, row, taps); };
+    const auto dot = [=] (const float* x, const float* row) OSTREL_TARGET_AVX { return dotAvx<Taps> (x, row, taps); };
 
     const __m256d ratios = _mm256_set1_pd (ratio), phases = _mm256_set1_pd ((double) phaseCount);
     const __m256d roundingShift = _mm256_set1_pd (0x1p52), steps = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
