@@ -50,11 +50,17 @@ TEST (StyleDefaults, ProfileSwingComesFromItsIdAlone)
         const int swing = profileSwingDefault (profile);
         swung += swing != 0 ? 1 : 0;
         if (std::strcmp (profile.id, "garage.twostep.3") == 0)
+        {
             EXPECT_EQ (swing, 42);
+        }
         if (std::strcmp (profile.id, "house.afro.3") == 0)
+        {
             EXPECT_EQ (swing, 12);
+        }
         if (std::strcmp (profile.id, "bass.uk.3") == 0)
+        {
             EXPECT_EQ (swing, 20);
+        }
     }
     EXPECT_EQ (swung, 10) << "ten ids swing, every other id is straight";
 
