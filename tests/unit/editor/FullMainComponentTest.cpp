@@ -241,9 +241,10 @@ TEST (FullMainComponent, AttachCachesTheHostParametersWithoutApplyingThem)
 
 TEST (FullMainComponent, ConstructionAndDestructionLeaveNoWindowBehind)
 {
-   #if OSTREL_SANITIZER_RUNTIME
-    GTEST_SKIP() << "the sanitizer's allocator bypasses the heap figures (LeakSanitizer covers leaks there)";
-   #endif
+    if (OSTREL_SANITIZER_RUNTIME)
+    {
+        GTEST_SKIP() << "the sanitizer's allocator bypasses the heap figures (LeakSanitizer covers leaks there)";
+    }
     QuimberAudioProcessor processor;
     auto heap = [] { return (std::int64_t) mallinfo2().uordblks; };
 

@@ -131,7 +131,7 @@ TEST (ModernAlertPaint, MessageFillsSeveralLinesAndTheBorderFollowsTheKind)
         const auto font = ModernAlertWindow::messageFont();
         for (int line = 0; line < 4; ++line)
         {
-            const juce::Rectangle<int> band (220, 265 + (int) (line * font.getHeight()) + 3, 360, (int) font.getHeight() - 6);
+            const juce::Rectangle<int> band (220, 265 + (int) ((float) line * font.getHeight()) + 3, 360, (int) font.getHeight() - 6);
             EXPECT_GT (countPixelsNear (image, juce::Colours::white, 60, band), 10) << "line " << line;
         }
         delete overlay;
