@@ -57,6 +57,42 @@ TEST (SliceTest, WriterKeepsWithinTheReadersLimits)
     EXPECT_EQ (quimber::slicesToValueTree (many, 0).getNumChildren(), quimber::maxSlicesPerSource);
 }
 
+// The stored form is read by older and newer builds alike: names, order, number text and
+// the value kinds (the binary form keeps them) must not drift.
+TEST (SliceTest, StoredFormIsFixed)
+{
+    auto open = makeSlice (500, 0, 0);
+    open.length = 250;
+    open.energy = std::numeric_limits<float>::infinity();
+    open.density = 1e-7f;
+    open.reverse = open.manual = false;
+
+    const auto tree = quimber::slicesToValueTree ({ makeSlice (0, 4000000000000LL, 1), open }, 1);
+    EXPECT_EQ (tree.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               juce::String ("<Slices source=\"1\"><Slice start=\"0\" end=\"4000000000000\" energy=\"0.300000011920929\" "
+               "strength=\"1.25\" density=\"812.5\" brightness=\"0.4000000059604645\" crest=\"4.5\" "
+               "low=\"0.5\" mid=\"0.300000011920929\" high=\"0.2000000029802322\" volume=\"2.5\" "
+               "pitch=\"0.75\" reverse=\"1\" manual=\"1\" rangeBoundary=\"1\"/><Slice start=\"500\" "
+               "end=\"750\" energy=\"0.0\" strength=\"1.25\" density=\"1.000000011686097e-7\" "
+               "brightness=\"0.4000000059604645\" crest=\"4.5\" low=\"0.5\" mid=\"0.300000011920929\" "
+               "high=\"0.2000000029802322\" volume=\"2.5\" pitch=\"0.75\" reverse=\"0\" manual=\"0\" "
+               "rangeBoundary=\"1\"/></Slices>"));
+
+    const std::pair<const char*, bool (juce::var::*)() const noexcept> kinds[] = {
+        { "start", &juce::var::isInt64 }, { "end", &juce::var::isInt64 }, { "energy", &juce::var::isDouble },
+        { "pitch", &juce::var::isDouble }, { "reverse", &juce::var::isBool }, { "rangeBoundary", &juce::var::isBool },
+    };
+
+    for (int i = 0; i < 2; ++i)
+        for (const auto& [name, isKind] : kinds)
+        {
+            SCOPED_TRACE (juce::String (name) + " of slice " + juce::String (i));
+            EXPECT_TRUE ((tree.getChild (i).getProperty (name).*isKind)());
+        }
+
+    EXPECT_TRUE (tree.getProperty ("source").isInt());
+}
+
 struct SliceCase
 {
     const char* name;
