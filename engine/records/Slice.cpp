@@ -65,28 +65,45 @@ juce::ValueTree slicesToValueTree (const std::vector<Slice>& slices, int source)
     // The reader skips an element with more children than this, so never write one.
     const auto count = std::min (slices.size(), (std::size_t) maxSlicesPerSource);
 
+    // Every slice is a copy of one prototype whose values are then replaced in place: the
+    // names and their order come from the prototype. setProperty would build each name-value
+    // pair anew and send a change message per property; a take can hold 131,072 slices.
+    const juce::ValueTree prototype (id.slice,
+                                     { { id.start, (juce::int64) 0 }, { id.end, (juce::int64) 0 },
+                                       { id.energy, 0.0 }, { id.strength, 0.0 }, { id.density, 0.0 },
+                                       { id.brightness, 0.0 }, { id.crest, 0.0 }, { id.low, 0.0 },
+                                       { id.mid, 0.0 }, { id.high, 0.0 }, { id.volume, 0.0 },
+                                       { id.pitch, 0.0 }, { id.reverse, false }, { id.manual, false },
+                                       { id.rangeBoundary, false } });
+
     for (std::size_t i = 0; i < count; ++i)
     {
         const auto& s = slices[i];
         const auto end = s.end < 1 ? (std::int64_t) ((std::uint64_t) s.start + (std::uint64_t) s.length) : s.end;
+        auto child = prototype.createCopy();
 
-        tree.appendChild (juce::ValueTree (id.slice,
-                                           { { id.start, (juce::int64) s.start },
-                                             { id.end, (juce::int64) end },
-                                             { id.energy, finiteOr (s.energy, 0.0) },
-                                             { id.strength, finiteOr (s.strength, 0.0) },
-                                             { id.density, finiteOr (s.density, 0.0) },
-                                             { id.brightness, finiteOr (s.brightness, 0.0) },
-                                             { id.crest, finiteOr (s.crest, 0.0) },
-                                             { id.low, finiteOr (s.low, 0.0) },
-                                             { id.mid, finiteOr (s.mid, 0.0) },
-                                             { id.high, finiteOr (s.high, 0.0) },
-                                             { id.volume, finiteOr (s.volume, 1.0) },
-                                             { id.pitch, finiteOr (s.pitch, 1.0) },
-                                             { id.reverse, s.reverse },
-                                             { id.manual, s.manual },
-                                             { id.rangeBoundary, s.rangeBoundary } }),
-                          nullptr);
+        // The copy is not shared and has no listeners yet, so its values may be written directly.
+        auto set = [&child] (const juce::Identifier& name, auto value)
+        {
+            *const_cast<juce::var*> (child.getPropertyPointer (name)) = value;
+        };
+
+        set (id.start, (juce::int64) s.start);
+        set (id.end, (juce::int64) end);
+        set (id.energy, finiteOr (s.energy, 0.0));
+        set (id.strength, finiteOr (s.strength, 0.0));
+        set (id.density, finiteOr (s.density, 0.0));
+        set (id.brightness, finiteOr (s.brightness, 0.0));
+        set (id.crest, finiteOr (s.crest, 0.0));
+        set (id.low, finiteOr (s.low, 0.0));
+        set (id.mid, finiteOr (s.mid, 0.0));
+        set (id.high, finiteOr (s.high, 0.0));
+        set (id.volume, finiteOr (s.volume, 1.0));
+        set (id.pitch, finiteOr (s.pitch, 1.0));
+        set (id.reverse, s.reverse);
+        set (id.manual, s.manual);
+        set (id.rangeBoundary, s.rangeBoundary);
+        tree.appendChild (child, nullptr);
     }
 
     return tree;
