@@ -130,13 +130,15 @@ bool readEvent (const juce::ValueTree& child, std::int32_t frames, std::int64_t&
         return false;
 
     const auto text = audio.toString();
+    const auto* chars = text.toRawUTF8();
+    const auto length = std::strlen (chars);
 
-    if ((std::int64_t) std::strlen (text.toRawUTF8()) > 16 * ((std::int64_t) e.length + 2))
+    if ((std::int64_t) length > 16 * ((std::int64_t) e.length + 2))
         return false;
 
     juce::MemoryBlock bytes;
 
-    if (! decodeMemoryBlock (text, bytes, (std::size_t) audioBytes) || (std::int64_t) bytes.getSize() != audioBytes)
+    if (! decodeMemoryBlock (chars, length, bytes, (std::size_t) audioBytes) || (std::int64_t) bytes.getSize() != audioBytes)
         return false;
 
     bytesToSamples (bytes, e.audio);

@@ -115,13 +115,15 @@ std::shared_ptr<RenderedTake> RenderedTake::fromValueTree (const juce::ValueTree
             return nullptr;
 
         const auto wavText = wavValue.toString();
+        const auto* wavChars = wavText.toRawUTF8();
+        const auto wavLength = std::strlen (wavChars);
 
-        if (std::strlen (wavText.toRawUTF8()) > maxWavTextLength)
+        if (wavLength > maxWavTextLength)
             return nullptr;
 
         auto take = std::make_shared<RenderedTake>();
 
-        if (wavText.isNotEmpty() && ! decodeMemoryBlock (wavText, take->wav, maxWavBytes))
+        if (wavLength > 0 && ! decodeMemoryBlock (wavChars, wavLength, take->wav, maxWavBytes))
             return nullptr;
 
         if (take->wav.isEmpty() && ! allowEmptyWav)
