@@ -56,10 +56,16 @@ StoredRead readStoredInt64 (const juce::var& value, std::int64_t& out) noexcept
 {
     out = 0;
 
+    if (value.isInt64() || value.isInt())
+    {
+        out = (std::int64_t) (juce::int64) value;
+        return StoredRead::ok;
+    }
+
     if (value.isVoid() || value.isUndefined())
         return StoredRead::missing;
 
-    if (value.isInt() || value.isInt64() || value.isBool())
+    if (value.isBool())
     {
         out = (std::int64_t) (juce::int64) value;
         return StoredRead::ok;
@@ -106,10 +112,14 @@ StoredRead readStoredInt32 (const juce::var& value, std::int32_t& out) noexcept
 
 double readStoredDouble (const juce::var& value, double fallbackWhenMissing) noexcept
 {
+    // A double first: what every stored real is until it has been through XML.
+    if (value.isDouble())
+        return (double) value;
+
     if (value.isVoid() || value.isUndefined())
         return fallbackWhenMissing;
 
-    if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
+    if (value.isInt() || value.isInt64() || value.isBool())
         return (double) value;
 
     if (value.isString())
@@ -120,10 +130,13 @@ double readStoredDouble (const juce::var& value, double fallbackWhenMissing) noe
 
 bool readStoredBool (const juce::var& value, bool fallbackWhenMissing) noexcept
 {
+    if (value.isBool())
+        return (bool) value;
+
     if (value.isVoid() || value.isUndefined())
         return fallbackWhenMissing;
 
-    if (value.isBool() || value.isInt() || value.isInt64())
+    if (value.isInt() || value.isInt64())
         return (juce::int64) value != 0;
 
     if (value.isDouble())
