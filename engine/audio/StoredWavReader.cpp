@@ -1,9 +1,12 @@
 #include "engine/audio/StoredWavReader.h"
 
 #include "engine/audio/AudioLimits.h"
+#include "engine/audio/WavEncoding.h"
 #include "engine/records/StoredBlocks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -21,6 +24,26 @@ StoredWavReader::StoredWavReader (const void* data, std::size_t numBytes)
     catch (const std::bad_alloc&)
     {
         reader.reset();
+    }
+
+    if (reader == nullptr || reader->usesFloatingPointData)
+        return;
+
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    const auto size = (std::int64_t) numBytes;
+    const auto layout = findPcmLayout (size, [bytes, size] (std::int64_t position, void* dest, int count)
+    {
+        const auto available = (int) std::clamp ((std::int64_t) count, (std::int64_t) 0, size - position);
+        std::memcpy (dest, bytes + position, (std::size_t) available);
+        return available;
+    });
+
+    if (layout.bits == (int) reader->bitsPerSample && layout.channels == (int) reader->numChannels
+        && layout.frames == reader->lengthInSamples)
+    {
+        pcm = bytes + layout.dataStart;
+        pcmBits = layout.bits;
+        pcmFrameBytes = layout.frameBytes();
     }
 }
 
@@ -55,7 +78,7 @@ bool StoredWavReader::readAll (juce::AudioBuffer<float>& dest, bool finiteOnly)
     {
         return false;
     }
-    if (! reader->read (&dest, 0, (int) frames, 0, true, true))
+    if (! decodeDirect (dest, (int) frames, 0) && ! reader->read (&dest, 0, (int) frames, 0, true, true))
         return false;
 
     if (finiteOnly)
@@ -73,6 +96,17 @@ bool StoredWavReader::read (juce::AudioBuffer<float>& dest, int count, std::int6
 {
     if (reader == nullptr || count < 0 || count > dest.getNumSamples())
         return false;
-    return reader->read (&dest, 0, count, start, true, dest.getNumChannels() > 1);
+    return decodeDirect (dest, count, start) || reader->read (&dest, 0, count, start, true, dest.getNumChannels() > 1);
+}
+
+// Frames wholly inside the data, into a buffer with the file's own channels; false leaves the
+// read to the framework (which gives the same values, block by block).
+bool StoredWavReader::decodeDirect (juce::AudioBuffer<float>& dest, int count, std::int64_t start) const noexcept
+{
+    const int channels = (int) reader->numChannels;
+    if (pcm == nullptr || dest.getNumChannels() != channels || start < 0 || count < 0
+        || start + count > reader->lengthInSamples)
+        return false;
+    return decodePcm (pcm + start * pcmFrameBytes, pcmBits, channels, count, dest.getArrayOfWritePointers());
 }
 } // namespace quimber

@@ -40,6 +40,12 @@ public:
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
+    // Plain 16- or 24-bit PCM that agrees with the reader is decoded straight from the bytes.
+    const unsigned char* pcm = nullptr; // the first frame, or null
+    int pcmBits = 0;
+    int pcmFrameBytes = 0;
+
+    bool decodeDirect (juce::AudioBuffer<float>& dest, int count, std::int64_t start) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (StoredWavReader)
 };

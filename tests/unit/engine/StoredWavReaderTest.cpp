@@ -3,9 +3,11 @@
 #include "tests/unit/common/TestAudio.h"
 #include "engine/audio/StoredWavReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 using quimber::StoredWavReader;
 using quimber::test::makeAudio;
@@ -74,4 +76,51 @@ TEST (StoredWavReader, NonFiniteSamplesRefusedOnlyWhenAsked)
     EXPECT_FALSE (reader.readAll (out, true));
     ASSERT_TRUE (reader.readAll (out, false));
     EXPECT_TRUE (std::isnan (out.getSample (1, 40)));
+}
+
+// 16- and 24-bit PCM is decoded from the bytes without the framework's reader: every read must
+// give its values exactly, including reads it leaves to the framework (past the end, fewer channels).
+TEST (StoredWavReader, IntegerPcmReadsAsTheFrameworkDoes)
+{
+    struct Case { int channels, frames, bits; };
+    const Case cases[] = { { 2, 9601, 24 }, { 1, 9601, 24 }, { 2, 5003, 16 }, { 1, 97, 16 }, { 2, 5, 24 }, { 3, 4801, 24 } };
+
+    struct Read { int channels, count; std::int64_t start; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channels, " + juce::String (c.frames) + " frames, " + juce::String (c.bits) + " bits");
+        const auto wav = makeWav (makeAudio (c.channels, c.frames, [] (int ch, int i)
+                                             { return std::sin (0.37f * (float) i + (float) ch) * (float) ((i * 7919) % 101) / 100.0f; }),
+                                  48000.0, c.bits);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> framework (format.createReaderFor (new juce::MemoryInputStream (wav, false), true));
+        ASSERT_NE (framework, nullptr);
+        StoredWavReader reader (wav);
+
+        const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int count)
+        {
+            for (int ch = 0; ch < a.getNumChannels(); ++ch)
+                if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (std::size_t) count) != 0)
+                    return false;
+            return true;
+        };
+
+        juce::AudioBuffer<float> all, expected (c.channels, c.frames);
+        ASSERT_TRUE (reader.readAll (all, true));
+        ASSERT_TRUE (framework->read (&expected, 0, c.frames, 0, true, true));
+        EXPECT_TRUE (same (all, expected, c.frames));
+
+        const Read reads[] = { { std::min (c.channels, 2), c.frames / 2, c.frames / 3 }, { 1, 4, 1 },
+                               { std::min (c.channels, 2), 8, c.frames - 3 } };
+
+        for (const auto& r : reads)
+        {
+            SCOPED_TRACE (juce::String (r.count) + " frames from " + juce::String (r.start) + " into " + juce::String (r.channels));
+            juce::AudioBuffer<float> part (r.channels, r.count), want (r.channels, r.count);
+            ASSERT_TRUE (reader.read (part, r.count, r.start));
+            ASSERT_TRUE (framework->read (&want, 0, r.count, r.start, true, r.channels > 1));
+            EXPECT_TRUE (same (part, want, r.count));
+        }
+    }
 }
