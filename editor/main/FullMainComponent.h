@@ -17,6 +17,7 @@
 #include "engine/generation/SourceSelection.h"
 #include "engine/records/Arrangement.h"
 #include "engine/records/RenderedTake.h"
+#include "engine/records/SliceTextCache.h"
 #include "engine/styles/GroovePatternManager.h"
 #include "platform/FileChoosers.h"
 #include "processor/EditorLink.h"
@@ -255,7 +256,8 @@ private:
     static const std::array<ControlKnob, 10>& controlKnobs(); // in the tree's order
     juce::Slider& knobFor (const char* name);
     void setKnobFromControls (const juce::ValueTree& controls, const char* name);
-    juce::ValueTree createLiveEngineTree() const;
+    // take holds the engine's state for as long as the tree's deferred slice lists are written.
+    juce::ValueTree createLiveEngineTree (quimber::RenderedTake& take, quimber::DeferredSliceLists& deferred) const;
     void resetForRestore();
     int applyTempoAndStyle (const juce::ValueTree& controls, bool writeHost); // returns the style index
     void pushKnobsIntoEngine();
@@ -387,6 +389,9 @@ private:
     std::function<double()> clock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
     StatusMessageHold statusHold;
     CaptureThrottle captureThrottle;
+    // Text of the slices the last state document held (the takes keep the same lists), and its size.
+    quimber::SliceTextCache savedSliceTexts;
+    std::size_t lastStateBytes = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullMainComponent)
 };

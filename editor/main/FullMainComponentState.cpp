@@ -10,6 +10,7 @@
 #include "engine/records/StrictProperties.h"
 #include "engine/records/UiDocumentNames.h"
 #include "engine/records/UiDocumentValues.h"
+#include "engine/records/XmlTextWriter.h"
 #include "processor/QuimberAudioProcessor.h"
 #include "release/MakerDataFolder.h"
 
@@ -38,9 +39,13 @@ void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
         root.setProperty (doc::sourceSnapPrefix + juce::String (i), waveformViews[(size_t) i]->getSnapMode(), nullptr);
     root.setProperty (doc::selectedEvents, doc::formatSelectedEvents (waveformViews[2]->getSelectedEventIds()), nullptr);
 
+    // The slice lists (a hundred thousand elements with two sources of twenty minutes) are not
+    // built into the tree: their text is written from the lists, mostly copied from the last save.
+    quimber::DeferredSliceLists deferred;
+    quimber::RenderedTake liveEngineTake;
     root.appendChild (createControlsTree(), nullptr);
-    root.appendChild (workflowPanel.createState(), nullptr);
-    root.appendChild (createLiveEngineTree(), nullptr);
+    root.appendChild (workflowPanel.createState (&deferred), nullptr);
+    root.appendChild (createLiveEngineTree (liveEngineTake, deferred), nullptr);
 
     root.setProperty (doc::currentBpm, (double) bpm, nullptr);
     root.setProperty (doc::sample1Normalized, normalized[0], nullptr);
@@ -54,19 +59,30 @@ void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
     root.setProperty (doc::lastRemixPath, lastRenderFile.getFullPathName(), nullptr);
     root.setProperty (doc::renderWav, quimber::encodeMemoryBlock (renderedWav), nullptr);
 
-    // Written straight into the caller's block: the same bytes as the element's text, without
-    // the copies a string in between would make of every stored take.
-    if (auto xml = root.createXml())
+    // Written straight into the caller's block, with the bytes the framework's own writer gives.
     {
-        juce::MemoryOutputStream out (destination, false);
-        xml->writeTo (out, {});
+        quimber::XmlTextWriter writer (destination, lastStateBytes + lastStateBytes / 8);
+        writer.writeOwnElement = [this, &writer, &deferred] (const juce::ValueTree& element, int indentation)
+        {
+            for (const auto& list : deferred)
+            {
+                if (list.element == element)
+                {
+                    savedSliceTexts.writeSlicesElement (writer, element, *list.slices, indentation);
+                    return true;
+                }
+            }
+            return false;
+        };
+        writer.writeDocument (root);
     }
+    savedSliceTexts.dropUnused();
+    lastStateBytes = destination.getSize();
 }
 
-juce::ValueTree FullMainComponent::createLiveEngineTree() const
+juce::ValueTree FullMainComponent::createLiveEngineTree (quimber::RenderedTake& take, quimber::DeferredSliceLists& deferred) const
 {
     // Carries the engine's slice lists (with the user's edits) and the source rates across a reload.
-    quimber::RenderedTake take;
     take.controls = createControlsTree();
     take.pattern = workflowPanel.pattern.toStdString();
     for (int i = 0; i < 2; ++i)
@@ -77,7 +93,7 @@ juce::ValueTree FullMainComponent::createLiveEngineTree() const
     }
 
     juce::ValueTree liveEngine (doc::liveEngine);
-    liveEngine.appendChild (quimber::RenderedTake::toValueTree (take), nullptr);
+    liveEngine.appendChild (quimber::RenderedTake::toValueTree (take, &deferred), nullptr);
     return liveEngine;
 }
 

@@ -335,7 +335,7 @@ void WorkflowPanel::refresh()
     }
 }
 
-juce::ValueTree WorkflowPanel::createState() const
+juce::ValueTree WorkflowPanel::createState (DeferredSliceLists* deferred) const
 {
     WorkflowDocument document;
     document.seed = seed;
@@ -345,7 +345,7 @@ juce::ValueTree WorkflowPanel::createState() const
     document.custom = customPattern;
     document.current = currentTake();
     document.slots = slots;
-    return writeWorkflowDocument (document);
+    return writeWorkflowDocument (document, deferred);
 }
 
 void WorkflowPanel::restoreState (const juce::ValueTree& tree)

@@ -85,7 +85,8 @@ public:
     void refresh();
     bool fillSlot (int slot);
 
-    juce::ValueTree createState() const;
+    // With deferred, the takes' slice lists are left for the document's writer (see RenderedTake).
+    juce::ValueTree createState (DeferredSliceLists* deferred = nullptr) const;
     void restoreState (const juce::ValueTree& tree);
 
     void resized() override;

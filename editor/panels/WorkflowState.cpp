@@ -20,9 +20,9 @@ const WorkflowIds& ids()
     return instance;
 }
 
-juce::ValueTree takeChild (const RenderedTake& take, int slot)
+juce::ValueTree takeChild (const RenderedTake& take, int slot, DeferredSliceLists* deferred)
 {
-    auto child = RenderedTake::toValueTree (take);
+    auto child = RenderedTake::toValueTree (take, deferred);
     child.setProperty (ids().slot, slot, nullptr);
     return child;
 }
@@ -38,7 +38,7 @@ std::int32_t parseStoredSeed (const juce::String& text)
     return (std::int32_t) (std::uint32_t) ((std::uint64_t) value & 0xffffffffu);
 }
 
-juce::ValueTree writeWorkflowDocument (const WorkflowDocument& document)
+juce::ValueTree writeWorkflowDocument (const WorkflowDocument& document, DeferredSliceLists* deferred)
 {
     const auto& id = ids();
     juce::ValueTree tree (id.element);
@@ -49,11 +49,11 @@ juce::ValueTree writeWorkflowDocument (const WorkflowDocument& document)
     tree.setProperty (id.custom, document.custom, nullptr);
 
     if (document.current != nullptr)
-        tree.appendChild (takeChild (*document.current, -1), nullptr);
+        tree.appendChild (takeChild (*document.current, -1, deferred), nullptr);
 
     for (int i = 0; i < variationSlotCount; ++i)
         if (const auto& take = document.slots[(std::size_t) i])
-            tree.appendChild (takeChild (*take, i), nullptr);
+            tree.appendChild (takeChild (*take, i, deferred), nullptr);
 
     return tree;
 }

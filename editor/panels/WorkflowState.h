@@ -22,7 +22,8 @@ struct WorkflowDocument
     std::array<std::shared_ptr<RenderedTake>, variationSlotCount> slots;
 };
 
-juce::ValueTree writeWorkflowDocument (const WorkflowDocument& document);
+// With deferred, the takes' slice lists are left for the document's writer (see RenderedTake).
+juce::ValueTree writeWorkflowDocument (const WorkflowDocument& document, DeferredSliceLists* deferred = nullptr);
 
 // False (document untouched) unless the tree is a "CreativeWorkflow" element. The pattern is
 // returned as stored, valid or not. "Take" children that do not read as a take, or whose

@@ -70,7 +70,7 @@ void readSlices (const juce::ValueTree& element, std::vector<Slice>& list, int s
 
 namespace quimber
 {
-juce::ValueTree RenderedTake::toValueTree (const RenderedTake& take)
+juce::ValueTree RenderedTake::toValueTree (const RenderedTake& take, DeferredSliceLists* deferred)
 {
     const auto& id = ids();
     juce::ValueTree tree (id.take);
@@ -95,8 +95,21 @@ juce::ValueTree RenderedTake::toValueTree (const RenderedTake& take)
     if (take.arrangement.isValid() && fitsStoredAudio (take.arrangement))
         tree.appendChild (take.arrangement.toValueTree(), nullptr);
 
-    tree.appendChild (slicesToValueTree (take.slices[0], 0), nullptr);
-    tree.appendChild (slicesToValueTree (take.slices[1], 1), nullptr);
+    for (int source = 0; source < 2; ++source)
+    {
+        const auto& slices = take.slices[(std::size_t) source];
+
+        if (deferred == nullptr)
+        {
+            tree.appendChild (slicesToValueTree (slices, source), nullptr);
+            continue;
+        }
+
+        auto element = slicesElement (source);
+        tree.appendChild (element, nullptr);
+        deferred->push_back ({ element, &slices });
+    }
+
     return tree;
 }
 

@@ -37,7 +37,9 @@ struct RenderedTake
     double rateA = 44100.0;
     double rateB = 44100.0;
 
-    static juce::ValueTree toValueTree (const RenderedTake& take);
+    // With deferred, the "Slices" children are left without their slices and listed there instead,
+    // for a writer that produces their text itself (the take must outlive that writing).
+    static juce::ValueTree toValueTree (const RenderedTake& take, DeferredSliceLists* deferred = nullptr);
 
     // Null when the tree is rejected. allowEmptyWav accepts a take without audio.
     static std::shared_ptr<RenderedTake> fromValueTree (const juce::ValueTree& tree, bool allowEmptyWav);

@@ -54,55 +54,86 @@ float readFeature (const juce::var& value, double low, double high, double fallb
 }
 } // namespace
 
+namespace
+{
+// Every slice element is a copy of one prototype whose values are then replaced in place: the
+// names and their order come from the prototype. setProperty would build each name-value pair
+// anew and send a change message per property; a take can hold 131,072 slices.
+juce::ValueTree slicePrototype()
+{
+    const auto& id = ids();
+    return juce::ValueTree (id.slice,
+                            { { id.start, (juce::int64) 0 }, { id.end, (juce::int64) 0 },
+                              { id.energy, 0.0 }, { id.strength, 0.0 }, { id.density, 0.0 },
+                              { id.brightness, 0.0 }, { id.crest, 0.0 }, { id.low, 0.0 },
+                              { id.mid, 0.0 }, { id.high, 0.0 }, { id.volume, 0.0 },
+                              { id.pitch, 0.0 }, { id.reverse, false }, { id.manual, false },
+                              { id.rangeBoundary, false } });
+}
+
+// child is a fresh copy of the prototype: not shared and without listeners, so its values may
+// be written directly.
+void setSliceValues (juce::ValueTree& child, const Slice& s)
+{
+    const auto& id = ids();
+    const auto end = s.end < 1 ? (std::int64_t) ((std::uint64_t) s.start + (std::uint64_t) s.length) : s.end;
+
+    auto set = [&child] (const juce::Identifier& name, auto value)
+    {
+        *const_cast<juce::var*> (child.getPropertyPointer (name)) = value;
+    };
+
+    set (id.start, (juce::int64) s.start);
+    set (id.end, (juce::int64) end);
+    set (id.energy, finiteOr (s.energy, 0.0));
+    set (id.strength, finiteOr (s.strength, 0.0));
+    set (id.density, finiteOr (s.density, 0.0));
+    set (id.brightness, finiteOr (s.brightness, 0.0));
+    set (id.crest, finiteOr (s.crest, 0.0));
+    set (id.low, finiteOr (s.low, 0.0));
+    set (id.mid, finiteOr (s.mid, 0.0));
+    set (id.high, finiteOr (s.high, 0.0));
+    set (id.volume, finiteOr (s.volume, 1.0));
+    set (id.pitch, finiteOr (s.pitch, 1.0));
+    set (id.reverse, s.reverse);
+    set (id.manual, s.manual);
+    set (id.rangeBoundary, s.rangeBoundary);
+}
+} // namespace
+
 namespace quimber
 {
-juce::ValueTree slicesToValueTree (const std::vector<Slice>& slices, int source)
+juce::ValueTree sliceToValueTree (const Slice& s)
+{
+    auto child = slicePrototype();
+    setSliceValues (child, s);
+    return child;
+}
+
+juce::ValueTree slicesElement (int source)
 {
     const auto& id = ids();
     juce::ValueTree tree (id.slices);
     tree.setProperty (id.source, source, nullptr);
+    return tree;
+}
 
+std::size_t storedSliceCount (const std::vector<Slice>& slices) noexcept
+{
     // The reader skips an element with more children than this, so never write one.
-    const auto count = std::min (slices.size(), (std::size_t) maxSlicesPerSource);
+    return std::min (slices.size(), (std::size_t) maxSlicesPerSource);
+}
 
-    // Every slice is a copy of one prototype whose values are then replaced in place: the
-    // names and their order come from the prototype. setProperty would build each name-value
-    // pair anew and send a change message per property; a take can hold 131,072 slices.
-    const juce::ValueTree prototype (id.slice,
-                                     { { id.start, (juce::int64) 0 }, { id.end, (juce::int64) 0 },
-                                       { id.energy, 0.0 }, { id.strength, 0.0 }, { id.density, 0.0 },
-                                       { id.brightness, 0.0 }, { id.crest, 0.0 }, { id.low, 0.0 },
-                                       { id.mid, 0.0 }, { id.high, 0.0 }, { id.volume, 0.0 },
-                                       { id.pitch, 0.0 }, { id.reverse, false }, { id.manual, false },
-                                       { id.rangeBoundary, false } });
+juce::ValueTree slicesToValueTree (const std::vector<Slice>& slices, int source)
+{
+    auto tree = slicesElement (source);
+    const auto count = storedSliceCount (slices);
+    const auto prototype = slicePrototype();
 
     for (std::size_t i = 0; i < count; ++i)
     {
-        const auto& s = slices[i];
-        const auto end = s.end < 1 ? (std::int64_t) ((std::uint64_t) s.start + (std::uint64_t) s.length) : s.end;
         auto child = prototype.createCopy();
-
-        // The copy is not shared and has no listeners yet, so its values may be written directly.
-        auto set = [&child] (const juce::Identifier& name, auto value)
-        {
-            *const_cast<juce::var*> (child.getPropertyPointer (name)) = value;
-        };
-
-        set (id.start, (juce::int64) s.start);
-        set (id.end, (juce::int64) end);
-        set (id.energy, finiteOr (s.energy, 0.0));
-        set (id.strength, finiteOr (s.strength, 0.0));
-        set (id.density, finiteOr (s.density, 0.0));
-        set (id.brightness, finiteOr (s.brightness, 0.0));
-        set (id.crest, finiteOr (s.crest, 0.0));
-        set (id.low, finiteOr (s.low, 0.0));
-        set (id.mid, finiteOr (s.mid, 0.0));
-        set (id.high, finiteOr (s.high, 0.0));
-        set (id.volume, finiteOr (s.volume, 1.0));
-        set (id.pitch, finiteOr (s.pitch, 1.0));
-        set (id.reverse, s.reverse);
-        set (id.manual, s.manual);
-        set (id.rangeBoundary, s.rangeBoundary);
+        setSliceValues (child, slices[i]);
         tree.appendChild (child, nullptr);
     }
 

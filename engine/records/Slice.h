@@ -46,6 +46,21 @@ namespace quimber
 // The "Slices" element of one source: at most maxSlicesPerSource "Slice" children.
 juce::ValueTree slicesToValueTree (const std::vector<Slice>& slices, int source);
 
+// The parts of that element, for writers that produce its text without building it whole:
+// the element without children, how many of the slices it holds, and one "Slice" child.
+juce::ValueTree slicesElement (int source);
+std::size_t storedSliceCount (const std::vector<Slice>& slices) noexcept;
+juce::ValueTree sliceToValueTree (const Slice& slice);
+
+// A "Slices" element put into a tree without its children, and the list the writer of the
+// document's text takes them from (the list must outlive the writing).
+struct DeferredSlices
+{
+    juce::ValueTree element;
+    const std::vector<Slice>* slices = nullptr;
+};
+using DeferredSliceLists = std::vector<DeferredSlices>;
+
 // Reads one "Slice" child; false when the slice must be skipped.
 bool sliceFromValueTree (const juce::ValueTree& tree, int source, Slice& out);
 } // namespace quimber
