@@ -153,6 +153,7 @@ TEST (XmlTextWriterTest, DeferredSlicesWriteTheSameTextFirstAndFromTheCache)
     // A sign the value comparison would not see, an edited slice, and an empty list.
     take.slices[1][0].energy = 0.0f;
     take.slices[0][3].volume = 2.0f;
+    take.slices[0][4].rangeBoundary = ! take.slices[0][4].rangeBoundary;
     EXPECT_EQ (writeDeferred(), reference());
     take.slices[1].clear();
     EXPECT_EQ (writeDeferred(), reference());
