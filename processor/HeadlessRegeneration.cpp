@@ -42,7 +42,13 @@ void QuimberAudioProcessor::refreshAutoRegenerate()
         const juce::ScopedLock sl (stateLock);
         copy = mainComponentState; // shares the text
     }
-    auto xml = parseUiDocument (copy);
+    // Only the root's attributes count here: the start tag alone is parsed (the window captures a
+    // document of tens of MB after every take), the whole document only when that cannot be found.
+    auto xml = copy.isEmpty() ? nullptr : quimber::parseRootElementChecked (copy);
+    if (xml == nullptr)
+        xml = parseUiDocument (copy);
+    else if (! xml->hasTagName (doc::root))
+        xml.reset();
     applyAutoRegenerate (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree());
 }
 

@@ -341,6 +341,41 @@ std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::String& text, int
     }
 }
 
+std::unique_ptr<juce::XmlElement> parseRootElementChecked (const juce::String& text)
+{
+    const char* p = text.toRawUTF8();
+    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (isSpace (*p))
+        ++p;
+    if (std::strncmp (p, "<?xml", 5) == 0)
+    {
+        const char* end = std::strstr (p, "?>");
+        if (end == nullptr)
+            return nullptr;
+        p = end + 2;
+        while (isSpace (*p))
+            ++p;
+    }
+    if (p[0] != '<' || p[1] == '?' || p[1] == '!' || p[1] == '/' || p[1] == 0)
+        return nullptr;
+
+    // The start tag ends at the first '>' outside a quoted value.
+    const char* q = p + 1;
+    for (char quote = 0; *q != 0 && (quote != 0 || *q != '>'); ++q)
+        if (quote != 0 && *q == quote)
+            quote = 0;
+        else if (quote == 0 && (*q == '"' || *q == '\''))
+            quote = *q;
+    if (*q != '>')
+        return nullptr;
+
+    std::string startTag (p, (std::size_t) (q - p));
+    if (startTag.back() != '/')
+        startTag += '/';
+    startTag += '>';
+    return parseXmlChecked (startTag.data(), startTag.size());
+}
+
 std::unique_ptr<juce::XmlElement> readBinaryXmlLifting (const void* data, std::size_t size, std::size_t maxTextBytes,
                                                         const std::vector<juce::String>& names,
                                                         std::vector<LiftedValue>& values, int maxDepth)

@@ -41,6 +41,11 @@ std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::MemoryBlock& utf8
 // The same for text already held in a juce::String, parsed without another copy of it.
 std::unique_ptr<juce::XmlElement> parseXmlChecked (const juce::String& text, int maxDepth = maxStoredXmlDepth);
 
+// The root element of UTF-8 XML text with its attributes only (children and text left out),
+// through the same checks as parseXmlChecked, without reading past the root's start tag. Null when
+// the text does not start with an optional "<?xml ...?>" declaration and the root's start tag.
+std::unique_ptr<juce::XmlElement> parseRootElementChecked (const juce::String& text);
+
 // Reads the framework's binary XML wrapper ("VC2!" magic, 32-bit little-endian text length,
 // UTF-8 text) without trusting the length it declares: null unless the text lies inside the
 // data, is at most maxTextBytes long and is no deeper than maxDepth.

@@ -168,3 +168,40 @@ TEST (CheckedXml, LiftedRootValuesMatchThePlainReader)
     const auto bad = wrap ("<S big=\"v\" base64:x=\"-1.\"/>");
     EXPECT_EQ (quimber::readBinaryXmlLifting (bad.getData(), bad.getSize(), 1000, names, values), nullptr);
 }
+
+TEST (CheckedXml, RootElementAloneGivesTheRootsAttributes)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        const char* tag; // null: refused
+        const char* a;   // attribute "a" expected
+    };
+    const Case cases[] = {
+        { "with children and a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<R a=\"1\" b=\"x\">\r\n  <C a=\"2\"/>\r\n</R>\r\n", "R", "1" },
+        { "self-closing, no declaration", "  <R a=\"v\"/>", "R", "v" },
+        { "'>' inside quoted values", "<R b='x>y' a=\"p>q\"><C/></R>", "R", "p>q" },
+        { "a body that would not parse", "<R a=\"3\"><C></R>", "R", "3" },
+        { "unterminated quote", "<R a=\"3><C/></R>", nullptr, nullptr },
+        { "no start tag", "just text", nullptr, nullptr },
+        { "a leading comment", "<!-- c --><R a=\"1\"/>", nullptr, nullptr },
+        { "cut-off declaration", "<?xml version=\"1.0\"", nullptr, nullptr },
+        { "a base64 name in the root", "<R base64:a=\"-1.\"><C/></R>", nullptr, nullptr },
+        { "empty", "", nullptr, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto root = quimber::parseRootElementChecked (juce::String::fromUTF8 (c.text));
+        if (c.tag == nullptr)
+        {
+            EXPECT_EQ (root, nullptr);
+            continue;
+        }
+        ASSERT_NE (root, nullptr);
+        EXPECT_TRUE (root->hasTagName (c.tag));
+        EXPECT_EQ (root->getStringAttribute ("a"), juce::String (c.a));
+        EXPECT_EQ (root->getNumChildElements(), 0);
+    }
+}
