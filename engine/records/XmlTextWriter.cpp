@@ -1,5 +1,7 @@
 #include "engine/records/XmlTextWriter.h"
 
+#include "engine/audio/HugePages.h"
+
 #include <array>
 #include <cstring>
 
@@ -37,7 +39,10 @@ XmlTextWriter::XmlTextWriter (juce::MemoryBlock& dest, std::size_t expectedBytes
     : block (dest), size (dest.getSize())
 {
     if (expectedBytes > 0)
+    {
         block.setSize (size + expectedBytes, false);
+        adviseHugePages (static_cast<char*> (block.getData()) + size, expectedBytes);
+    }
 }
 
 XmlTextWriter::~XmlTextWriter()
@@ -54,7 +59,10 @@ void XmlTextWriter::reserve (std::size_t extra)
     if (needed <= block.getSize())
         return;
 
-    block.setSize (juce::jmax (needed, block.getSize() + block.getSize() / 2, (std::size_t) 4096), false);
+    const auto before = block.getSize();
+    block.setSize (juce::jmax (needed, before + before / 2, (std::size_t) 4096), false);
+    // A document of tens of MB is fresh memory on every capture: fewer, larger page faults.
+    adviseHugePages (static_cast<char*> (block.getData()) + before, block.getSize() - before);
 }
 
 void XmlTextWriter::write (const void* data, std::size_t numBytes)
