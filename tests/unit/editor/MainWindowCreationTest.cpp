@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
 
 // Reaches the window's creation state for the checks below.
@@ -41,6 +43,9 @@ struct MainWindowCreationTestAccess
     quimber::FileDragHandle& audioHandle() { return w.audioDragHandle; }
     quimber::FileDragHandle& midiHandle() { return w.midiDragHandle; }
     juce::Slider& timingMin() { return w.timingMinSlider; }
+    juce::Slider& timingMax() { return w.timingMaxSlider; }
+    quimber::EventCurves& eventCurves() { return w.eventCurves; }
+    void applySourceRange (int source, double start, double end) { w.applySourceRange (source, start, end); }
 
     void clickCreate() { w.buttonClicked (&w.createButton); }
 };
@@ -475,4 +480,132 @@ TEST_F (MainWindowCreation, NewTakeSelectedRefusesWhatItCannotSplice)
     window.createSelectedTake();
     EXPECT_EQ (access.status(), creation::sourcesChangedStatus);
     EXPECT_EQ (access.panel().currentTake(), take);
+}
+
+namespace
+{
+// What a refused CREATE or NEW TAKE SELECTED must leave as it was.
+struct WindowOutcome
+{
+    std::shared_ptr<quimber::RenderedTake> current;
+    size_t historySize = 0;
+    juce::MemoryBlock renderedWav, processorWav;
+    juce::File renderFile;
+    std::int64_t revision = 0;
+
+    static WindowOutcome of (MainWindowCreationTestAccess& access, QuimberAudioProcessor& p)
+    {
+        return { access.panel().currentTake(), access.panel().history.size(), access.renderedWav(),
+                 p.getRenderWav(), access.lastRenderFile(), access.renderRevision() };
+    }
+};
+
+void expectUnchanged (const WindowOutcome& before, MainWindowCreationTestAccess& access, QuimberAudioProcessor& p,
+                      const char* what)
+{
+    const auto after = WindowOutcome::of (access, p);
+    EXPECT_EQ (after.current, before.current) << what;
+    EXPECT_EQ (after.historySize, before.historySize) << what;
+    EXPECT_EQ (after.renderedWav, before.renderedWav) << what;
+    EXPECT_EQ (after.processorWav, before.processorWav) << what;
+    EXPECT_EQ (after.renderFile, before.renderFile) << what;
+    EXPECT_EQ (after.revision, before.revision) << what;
+    EXPECT_TRUE (before.renderFile.existsAsFile()) << what;
+    EXPECT_TRUE (isRegistered (p, before.renderFile)) << what;
+
+    // No other render file of this window's processor.
+    const auto files = p.getTemporaryFiles();
+    EXPECT_EQ (std::count_if (files.begin(), files.end(), [] (const juce::File& f) { return f.getFileName().startsWith ("quimber_render_"); }), 1) << what;
+}
+
+std::set<std::int64_t> eventIdsWhere (const quimber::RenderedTake& take, const std::function<bool (const quimber::Event&)>& pick)
+{
+    std::set<std::int64_t> ids;
+    for (const auto& e : take.arrangement.events)
+        if (pick (e))
+            ids.insert (e.id);
+    return ids;
+}
+} // namespace
+
+TEST_F (MainWindowCreation, CreateThatCannotRenderKeepsThePreviousTake)
+{
+    access.bpm() = 120.0f;
+    ASSERT_NE (create(), nullptr);
+
+    struct Case { const char* what; float bpm; };
+    const Case cases[] = {
+        { "tempo below 40", 20.0f },
+        { "tempo above 300", 400.0f },
+        { "tempo not a number", std::numeric_limits<float>::quiet_NaN() },
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = WindowOutcome::of (access, processor);
+        access.bpm() = c.bpm;
+        access.clickCreate();
+        EXPECT_EQ (access.status(), creation::renderFailedStatus) << c.what;
+        expectUnchanged (before, access, processor, c.what);
+    }
+
+    // A valid tempo renders again afterwards.
+    access.bpm() = 120.0f;
+    const auto previous = access.panel().currentTake();
+    ASSERT_NE (create(), previous);
+}
+
+TEST_F (MainWindowCreation, NewTakeSelectedReportsWhenNothingAudibleCanChange)
+{
+    auto constant = [] (double y) { return std::vector<quimber::CurvePoint> { { 0.0, y }, { 1.0, y } }; };
+    auto& curves = access.eventCurves().curves;
+    access.timingMin().setValue (-20.0);
+    access.timingMax().setValue (20.0);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> beforeCreate, beforeEdit;
+        std::function<bool (const quimber::Event&)> pick;
+        const char* status;
+    };
+    const Case cases[] = {
+        // Each source's saved range holds a single slice: every event already plays it.
+        { "one slice in the saved range",
+          [&] { access.applySourceRange (0, 0.0, 0.05); access.applySourceRange (1, 0.0, 0.05); },
+          [] {}, [] (const quimber::Event& e) { return e.velocity > 0.0f; }, creation::noAlternateStatus },
+        // Muted events keep their slice, and flat curves leave them where they are.
+        { "muted events",
+          [&] { curves[quimber::Curve::accentType].points = constant (0.0); },
+          [] {}, [] (const quimber::Event&) { return true; }, creation::noAlternateStatus },
+        // The timing curve moves the muted events, which changes no sample.
+        { "muted events moved",
+          [&] { curves[quimber::Curve::accentType].points = constant (0.0); },
+          [&] { curves[quimber::Curve::timingType].points = constant (0.8); },
+          [] (const quimber::Event&) { return true; }, creation::noAudibleChangeStatus },
+    };
+    for (const auto& c : cases)
+    {
+        access.applySourceRange (0, 0.0, 1.0);
+        access.applySourceRange (1, 0.0, 1.0);
+        access.eventCurves() = {};
+        c.beforeCreate();
+        const auto take = create();
+        ASSERT_NE (take, nullptr) << c.what;
+
+        const auto ids = eventIdsWhere (*take, c.pick);
+        ASSERT_FALSE (ids.empty()) << c.what;
+        access.takeView().setArrangement (take->arrangement);
+        access.takeView().setSelectedEvents (ids);
+        ASSERT_TRUE (access.selectedButton().isEnabled()) << c.what;
+        c.beforeEdit();
+
+        const auto arrangementBefore = take->arrangement.events.size();
+        const auto controlsBefore = take->controls.toXmlString();
+        const auto before = WindowOutcome::of (access, processor);
+        window.createSelectedTake();
+        EXPECT_EQ (access.status(), c.status) << c.what;
+        expectUnchanged (before, access, processor, c.what);
+        EXPECT_EQ (take->arrangement.events.size(), arrangementBefore) << c.what;
+        EXPECT_EQ (take->controls.toXmlString(), controlsBefore) << c.what;
+    }
 }
