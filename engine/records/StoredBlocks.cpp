@@ -1,6 +1,7 @@
 #include "engine/records/StoredBlocks.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -104,6 +105,114 @@ inline bool decodeSixteenCharacters (const unsigned char* in, unsigned char* out
     return true;
 }
 #endif
+
+// 256-bit paths where the processor has AVX2. Not on Windows: GCC cannot align spilled 256-bit
+// values on that platform's stack.
+#if OSTREL_BLOCKS_SSE2 && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && ! defined(_WIN32)
+ #define OSTREL_BLOCKS_AVX2 1
+ #define OSTREL_TARGET_AVX2 __attribute__ ((target ("avx2")))
+ #include <immintrin.h>
+
+bool processorHasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+}
+
+OSTREL_TARGET_AVX2 inline __m256i between256 (__m256i c, char low, char high) noexcept
+{
+    return _mm256_and_si256 (_mm256_cmpgt_epi8 (c, _mm256_set1_epi8 ((char) (low - 1))),
+                             _mm256_cmpgt_epi8 (_mm256_set1_epi8 ((char) (high + 1)), c));
+}
+
+// Groups of four characters into three bytes, eight groups at a time; returns the groups done
+// (a multiple of eight, at most groups), or groups + 1 when a character is outside the alphabet.
+OSTREL_TARGET_AVX2 std::size_t decodeGroupsAvx2 (const unsigned char* in, unsigned char* out, std::size_t groups) noexcept
+{
+    // Per 128-bit half: the three bytes of each 32-bit lane together, then the two halves together.
+    const __m256i gather = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                             0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i halves = _mm256_setr_epi32 (0, 1, 2, 4, 5, 6, 7, 7);
+    std::size_t g = 0;
+
+    for (; g + 8 <= groups; g += 8, in += 32, out += 24)
+    {
+        const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in));
+        const __m256i upper = between256 (c, 'A', 'Z'), lower = between256 (c, 'a', 'z'), digit = between256 (c, '0', '9');
+        const __m256i dot = _mm256_cmpeq_epi8 (c, _mm256_set1_epi8 ('.')), plus = _mm256_cmpeq_epi8 (c, _mm256_set1_epi8 ('+'));
+        const __m256i valid = _mm256_or_si256 (_mm256_or_si256 (upper, lower), _mm256_or_si256 (digit, _mm256_or_si256 (dot, plus)));
+
+        if (_mm256_movemask_epi8 (valid) != -1)
+            return groups + 1;
+
+        const __m256i offset = _mm256_add_epi8 (
+            _mm256_add_epi8 (_mm256_and_si256 (upper, _mm256_set1_epi8 (-64)), _mm256_and_si256 (lower, _mm256_set1_epi8 (-70))),
+            _mm256_add_epi8 (_mm256_and_si256 (digit, _mm256_set1_epi8 (5)),
+                             _mm256_add_epi8 (_mm256_and_si256 (dot, _mm256_set1_epi8 (-46)), _mm256_and_si256 (plus, _mm256_set1_epi8 (20)))));
+        const __m256i v = _mm256_add_epi8 (c, offset);
+
+        // a | b << 6 in each 16-bit lane, then ab | cd << 12 in each 32-bit lane.
+        const __m256i pairs = _mm256_maddubs_epi16 (v, _mm256_set1_epi16 (0x4001));
+        const __m256i group = _mm256_madd_epi16 (pairs, _mm256_set1_epi32 (0x10000001));
+        const __m256i packed = _mm256_permutevar8x32_epi32 (_mm256_shuffle_epi8 (group, gather), halves);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm256_castsi256_si128 (packed));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + 16), _mm256_extracti128_si256 (packed, 1));
+    }
+
+    return g;
+}
+
+// Bytes into characters, 24 at a time while 28 bytes are readable; returns the bytes done.
+OSTREL_TARGET_AVX2 std::size_t encodeBytesAvx2 (const unsigned char* bytes, std::size_t numBytes, char* out) noexcept
+{
+    // Group k's three bytes into the low bytes of 32-bit lane k, in each half.
+    const __m256i spread = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                             0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    std::size_t i = 0;
+
+    for (; i + 28 <= numBytes; i += 24, out += 32)
+    {
+        const __m128i low = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + i));
+        const __m128i high = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + i + 12));
+        const __m256i v = _mm256_shuffle_epi8 (_mm256_inserti128_si256 (_mm256_castsi128_si256 (low), high, 1), spread);
+        const __m256i index = _mm256_or_si256 (
+            _mm256_or_si256 (_mm256_and_si256 (v, _mm256_set1_epi32 (0x3f)),
+                             _mm256_and_si256 (_mm256_slli_epi32 (v, 2), _mm256_set1_epi32 (0x3f00))),
+            _mm256_or_si256 (_mm256_and_si256 (_mm256_slli_epi32 (v, 4), _mm256_set1_epi32 (0x3f0000)),
+                             _mm256_and_si256 (_mm256_slli_epi32 (v, 6), _mm256_set1_epi32 (0x3f000000))));
+        const __m256i offset = _mm256_add_epi8 (
+            _mm256_add_epi8 (_mm256_set1_epi8 (46), _mm256_and_si256 (_mm256_cmpgt_epi8 (index, _mm256_setzero_si256()), _mm256_set1_epi8 (18))),
+            _mm256_add_epi8 (_mm256_add_epi8 (_mm256_and_si256 (_mm256_cmpgt_epi8 (index, _mm256_set1_epi8 (26)), _mm256_set1_epi8 (6)),
+                                              _mm256_and_si256 (_mm256_cmpgt_epi8 (index, _mm256_set1_epi8 (52)), _mm256_set1_epi8 (-75))),
+                             _mm256_and_si256 (_mm256_cmpeq_epi8 (index, _mm256_set1_epi8 (63)), _mm256_set1_epi8 (-15))));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out), _mm256_add_epi8 (index, offset));
+    }
+
+    return i;
+}
+#endif
+
+// -1 while no test pins a codec.
+std::atomic<int> pinnedCodec { -1 };
+
+quimber::BlockCodec widestCodec() noexcept
+{
+#if OSTREL_BLOCKS_AVX2
+    if (processorHasAvx2())
+        return quimber::BlockCodec::avx2;
+#endif
+#if OSTREL_BLOCKS_SSE2
+    return quimber::BlockCodec::sse2;
+#else
+    return quimber::BlockCodec::portable;
+#endif
+}
+
+quimber::BlockCodec currentCodec() noexcept
+{
+    const auto pinned = pinnedCodec.load (std::memory_order_relaxed);
+    return pinned >= 0 ? (quimber::BlockCodec) pinned : widestCodec();
+}
 } // namespace
 
 bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::size_t maxBytes)
@@ -167,14 +276,36 @@ bool decodeMemoryBlock (const char* text, std::size_t length, juce::MemoryBlock&
     const auto fullGroups = (std::size_t) count / 3;
     std::size_t g = 0;
 
-#if OSTREL_BLOCKS_SSE2
-    // Four groups at a time while the 16-byte store stays inside the block.
-    for (; (g + 4) * 3 + 4 <= (std::size_t) count; g += 4, in += 16, out += 12)
+    const auto codec = currentCodec();
+    juce::ignoreUnused (codec);
+
+#if OSTREL_BLOCKS_AVX2
+    if (codec == quimber::BlockCodec::avx2)
     {
-        if (! decodeSixteenCharacters (in, out))
+        g = decodeGroupsAvx2 (in, out, fullGroups);
+
+        if (g > fullGroups)
         {
             dest.reset();
             return false;
+        }
+
+        in += 4 * g;
+        out += 3 * g;
+    }
+#endif
+
+#if OSTREL_BLOCKS_SSE2
+    // Four groups at a time while the 16-byte store stays inside the block.
+    if (codec != quimber::BlockCodec::portable)
+    {
+        for (; (g + 4) * 3 + 4 <= (std::size_t) count; g += 4, in += 16, out += 12)
+        {
+            if (! decodeSixteenCharacters (in, out))
+            {
+                dest.reset();
+                return false;
+            }
         }
     }
 #endif
@@ -239,9 +370,21 @@ juce::String encodeMemoryBlock (const void* data, std::size_t numBytes)
     // characters of a little-endian 24-bit group.
     std::size_t i = 0;
 
+    const auto codec = currentCodec();
+    juce::ignoreUnused (codec);
+
+#if OSTREL_BLOCKS_AVX2
+    if (codec == BlockCodec::avx2)
+    {
+        i = encodeBytesAvx2 (bytes, numBytes, out);
+        out += i / 3 * 4;
+    }
+#endif
+
 #if OSTREL_BLOCKS_SSE2
-    for (; i + 16 <= numBytes; i += 12, out += 16)
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), encodeTwelveBytes (bytes + i));
+    if (codec != BlockCodec::portable)
+        for (; i + 16 <= numBytes; i += 12, out += 16)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), encodeTwelveBytes (bytes + i));
 #endif
 
     for (; i + 3 <= numBytes; i += 3)
@@ -273,6 +416,40 @@ juce::String encodeMemoryBlock (const void* data, std::size_t numBytes)
 juce::String encodeMemoryBlock (const juce::MemoryBlock& block)
 {
     return encodeMemoryBlock (block.getData(), block.getSize());
+}
+
+bool isBlockCodecAvailable (BlockCodec codec) noexcept
+{
+    switch (codec)
+    {
+        case BlockCodec::portable: return true;
+        case BlockCodec::sse2:
+#if OSTREL_BLOCKS_SSE2
+            return true;
+#else
+            return false;
+#endif
+        case BlockCodec::avx2:
+#if OSTREL_BLOCKS_AVX2
+            return processorHasAvx2();
+#else
+            return false;
+#endif
+    }
+
+    return false;
+}
+
+ScopedBlockCodec::ScopedBlockCodec (BlockCodec codec) noexcept
+    : previous (pinnedCodec.load())
+{
+    if (isBlockCodecAvailable (codec))
+        pinnedCodec.store ((int) codec);
+}
+
+ScopedBlockCodec::~ScopedBlockCodec()
+{
+    pinnedCodec.store (previous);
 }
 
 bool isWellFormedWav (const void* data, std::size_t numBytes) noexcept

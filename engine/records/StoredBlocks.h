@@ -32,6 +32,30 @@ constexpr std::uint64_t base64CharsForBytes (std::uint64_t numBytes) noexcept
 juce::String encodeMemoryBlock (const void* data, std::size_t numBytes);
 juce::String encodeMemoryBlock (const juce::MemoryBlock& block);
 
+// The ways the block text is read and written; each gives the same text and bytes. The widest
+// one the processor has is used unless a test pins another.
+enum class BlockCodec
+{
+    portable,
+    sse2,
+    avx2
+};
+
+bool isBlockCodecAvailable (BlockCodec codec) noexcept;
+
+// Pins an available codec for this process until destroyed (for tests comparing the ways).
+class ScopedBlockCodec
+{
+public:
+    explicit ScopedBlockCodec (BlockCodec codec) noexcept;
+    ~ScopedBlockCodec();
+    ScopedBlockCodec (const ScopedBlockCodec&) = delete;
+    ScopedBlockCodec& operator= (const ScopedBlockCodec&) = delete;
+
+private:
+    int previous;
+};
+
 // The most channels a stored WAV may have (sources have at most 8; takes have 2).
 constexpr int maxWavChannels = maxSourceChannels;
 
