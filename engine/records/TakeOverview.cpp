@@ -1,6 +1,7 @@
 #include "engine/records/TakeOverview.h"
 
 #include "engine/audio/AudioLimits.h"
+#include "engine/audio/FiniteSamples.h"
 #include "engine/audio/StoredWavReader.h"
 
 #include <cmath>
@@ -43,21 +44,17 @@ std::array<float, 96> computeTakeOverview (const juce::MemoryBlock& wavBytes)
             float peak = 0.0f;
             bool finite = true;
 
+            // Whole vectors at a time: the finite check first, then the extremes, whose larger
+            // magnitude is the largest absolute value.
             for (int ch = 0; ch < channels && finite; ++ch)
             {
                 const auto* data = buffer.getReadPointer (ch);
+                finite = quimber::allFinite (data, count);
 
-                for (int s = 0; s < count; ++s)
+                if (finite)
                 {
-                    const auto v = std::abs (data[s]);
-
-                    if (! std::isfinite (v))
-                    {
-                        finite = false;
-                        break;
-                    }
-
-                    peak = juce::jmax (peak, v);
+                    const auto range = juce::FloatVectorOperations::findMinAndMax (data, count);
+                    peak = juce::jmax (peak, range.getEnd(), -range.getStart());
                 }
             }
 

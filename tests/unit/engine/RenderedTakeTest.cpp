@@ -294,6 +294,19 @@ TEST (TakeOverviewTest, UnreadableOrOddInputGivesZeros)
     const auto o = computeTakeOverview (nan);
     EXPECT_EQ (o[3], 0.0f);
     EXPECT_EQ (o[4], 1.0f);
+
+    // Infinity in the second channel, inside a bin of 100 frames, zeroes that bin alone.
+    const auto inf = makeWav (makeAudio (2, 9600, [] (int c, int i)
+                                         {
+                                             if (c == 1 && i == 5003)
+                                                 return std::numeric_limits<float>::infinity();
+                                             return c == 0 && i == 4999 ? -0.9f : 0.09f;
+                                         }),
+                              48000.0, 32);
+    const auto withInf = computeTakeOverview (inf);
+    EXPECT_EQ (withInf[50], 0.0f);
+    EXPECT_FLOAT_EQ (withInf[49], 1.0f);
+    EXPECT_NEAR (withInf[51], 0.1f, 1e-6f);
     expectZeros (computeTakeOverview (makeWav (makeAudio (2, 500, [] (int, int) { return 0.0f; }), 8000.0)));
 
     // Fewer frames than bins: every bin holds at least one frame.
