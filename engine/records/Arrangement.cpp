@@ -73,6 +73,7 @@ juce::String encodeAudio (const std::vector<float>& audio)
    #endif
 }
 
+#if ! JUCE_LITTLE_ENDIAN
 void bytesToSamples (const juce::MemoryBlock& bytes, std::vector<float>& samples)
 {
     samples.resize (bytes.getSize() / sizeof (float));
@@ -80,9 +81,6 @@ void bytesToSamples (const juce::MemoryBlock& bytes, std::vector<float>& samples
     if (samples.empty())
         return;
 
-   #if JUCE_LITTLE_ENDIAN
-    std::memcpy (samples.data(), bytes.getData(), samples.size() * sizeof (float));
-   #else
     const auto* src = static_cast<const char*> (bytes.getData());
 
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -90,8 +88,8 @@ void bytesToSamples (const juce::MemoryBlock& bytes, std::vector<float>& samples
         const auto bits = juce::ByteOrder::littleEndianInt (src + 4 * i);
         std::memcpy (&samples[i], &bits, sizeof (bits));
     }
-   #endif
 }
+#endif
 
 bool readEvent (const juce::ValueTree& child, std::int32_t frames, std::int64_t& totalAudioBytes, quimber::Event& e)
 {
@@ -136,6 +134,11 @@ bool readEvent (const juce::ValueTree& child, std::int32_t frames, std::int64_t&
     if ((std::int64_t) length > 16 * ((std::int64_t) e.length + 2))
         return false;
 
+   #if JUCE_LITTLE_ENDIAN
+    // Straight into the samples: the stored bytes are the floats' own.
+    e.audio.resize (2 * (std::size_t) e.length);
+    return decodeMemoryBlockInto (chars, length, e.audio.data(), (std::size_t) audioBytes);
+   #else
     juce::MemoryBlock bytes;
 
     if (! decodeMemoryBlock (chars, length, bytes, (std::size_t) audioBytes) || (std::int64_t) bytes.getSize() != audioBytes)
@@ -143,6 +146,7 @@ bool readEvent (const juce::ValueTree& child, std::int32_t frames, std::int64_t&
 
     bytesToSamples (bytes, e.audio);
     return true;
+   #endif
 }
 } // namespace
 

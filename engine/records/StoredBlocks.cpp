@@ -221,17 +221,15 @@ bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::
     return decodeMemoryBlock (bytes, std::strlen (bytes), dest, maxBytes);
 }
 
-bool decodeMemoryBlock (const char* text, std::size_t length, juce::MemoryBlock& dest, std::size_t maxBytes)
+namespace
 {
-    dest.reset();
-
-    if (text == nullptr || length == 0)
-        return true;
-
-    const auto limit = (std::uint64_t) juce::jmin (maxBytes, quimber::largestDecodableBlock);
+// The count before the '.' (at most limit) and where the characters start; false unless the
+// text has that shape and exactly the characters the count needs.
+bool parseBlockHeader (const char* text, std::size_t length, std::uint64_t limit, std::uint64_t& count, const unsigned char*& characters) noexcept
+{
     const char* p = text;
     const char* const end = text + length;
-    std::uint64_t count = 0;
+    count = 0;
     bool anyDigit = false;
 
     for (; p < end && *p >= '0' && *p <= '9'; ++p)
@@ -250,12 +248,100 @@ bool decodeMemoryBlock (const char* text, std::size_t length, juce::MemoryBlock&
         return false;
 
     ++p;
-    const auto& table = decodingTable().value;
-    const auto expected = quimber::base64CharsForBytes (count);
 
     // Bytes, not characters: non-ASCII text has bytes >= 0x80, none of which is in the
     // alphabet, so it is refused either way.
-    if ((std::uint64_t) (end - p) != expected)
+    if ((std::uint64_t) (end - p) != quimber::base64CharsForBytes (count))
+        return false;
+
+    characters = reinterpret_cast<const unsigned char*> (p);
+    return true;
+}
+
+// The characters of a block of count bytes into out; false when any is outside the alphabet
+// (out then holds part of the block).
+bool decodeCharacters (const unsigned char* in, std::size_t count, unsigned char* out) noexcept
+{
+    const auto& table = decodingTable().value;
+    const auto expected = (std::size_t) quimber::base64CharsForBytes (count);
+
+    // Bits are unpacked in the order the framework's decoder uses, a group of four
+    // characters (three bytes) at a time; any character outside the alphabet refuses all.
+    const auto fullGroups = count / 3;
+    std::size_t g = 0;
+
+    const auto codec = currentCodec();
+    juce::ignoreUnused (codec);
+
+#if OSTREL_BLOCKS_AVX2
+    if (codec == quimber::BlockCodec::avx2)
+    {
+        g = decodeGroupsAvx2 (in, out, fullGroups);
+
+        if (g > fullGroups)
+            return false;
+
+        in += 4 * g;
+        out += 3 * g;
+    }
+#endif
+
+#if OSTREL_BLOCKS_SSE2
+    // Four groups at a time while the 16-byte store stays inside the block.
+    if (codec != quimber::BlockCodec::portable)
+        for (; (g + 4) * 3 + 4 <= count; g += 4, in += 16, out += 12)
+            if (! decodeSixteenCharacters (in, out))
+                return false;
+#endif
+
+    for (; g < fullGroups; ++g, in += 4, out += 3)
+    {
+        const int a = table[in[0]], b = table[in[1]], c = table[in[2]], d = table[in[3]];
+
+        if ((a | b | c | d) < 0)
+            return false;
+
+        const auto group = (std::uint32_t) a | ((std::uint32_t) b << 6) | ((std::uint32_t) c << 12) | ((std::uint32_t) d << 18);
+        out[0] = (unsigned char) (group & 0xff);
+        out[1] = (unsigned char) ((group >> 8) & 0xff);
+        out[2] = (unsigned char) ((group >> 16) & 0xff);
+    }
+
+    // One or two bytes left, in two or three characters; bits past the data are dropped.
+    const auto remainingBytes = count - fullGroups * 3;
+
+    if (remainingBytes > 0)
+    {
+        std::uint32_t group = 0;
+        const auto remainingChars = expected - fullGroups * 4;
+
+        for (std::size_t i = 0; i < remainingChars; ++i)
+        {
+            if (table[in[i]] < 0)
+                return false;
+
+            group |= (std::uint32_t) table[in[i]] << (6 * i);
+        }
+
+        for (std::size_t i = 0; i < remainingBytes; ++i)
+            out[i] = (unsigned char) ((group >> (8 * i)) & 0xff);
+    }
+
+    return true;
+}
+} // namespace
+
+bool decodeMemoryBlock (const char* text, std::size_t length, juce::MemoryBlock& dest, std::size_t maxBytes)
+{
+    dest.reset();
+
+    if (text == nullptr || length == 0)
+        return true;
+
+    std::uint64_t count = 0;
+    const unsigned char* characters = nullptr;
+
+    if (! parseBlockHeader (text, length, (std::uint64_t) juce::jmin (maxBytes, quimber::largestDecodableBlock), count, characters))
         return false;
 
     // The count is within the caller's limit, so the block may be taken now.
@@ -269,87 +355,25 @@ bool decodeMemoryBlock (const char* text, std::size_t length, juce::MemoryBlock&
         return false;
     }
 
-    // Bits are unpacked in the order the framework's decoder uses, a group of four
-    // characters (three bytes) at a time; any character outside the alphabet refuses all.
-    auto* out = static_cast<unsigned char*> (dest.getData());
-    const auto* in = reinterpret_cast<const unsigned char*> (p);
-    const auto fullGroups = (std::size_t) count / 3;
-    std::size_t g = 0;
-
-    const auto codec = currentCodec();
-    juce::ignoreUnused (codec);
-
-#if OSTREL_BLOCKS_AVX2
-    if (codec == quimber::BlockCodec::avx2)
+    if (! decodeCharacters (characters, (std::size_t) count, static_cast<unsigned char*> (dest.getData())))
     {
-        g = decodeGroupsAvx2 (in, out, fullGroups);
-
-        if (g > fullGroups)
-        {
-            dest.reset();
-            return false;
-        }
-
-        in += 4 * g;
-        out += 3 * g;
-    }
-#endif
-
-#if OSTREL_BLOCKS_SSE2
-    // Four groups at a time while the 16-byte store stays inside the block.
-    if (codec != quimber::BlockCodec::portable)
-    {
-        for (; (g + 4) * 3 + 4 <= (std::size_t) count; g += 4, in += 16, out += 12)
-        {
-            if (! decodeSixteenCharacters (in, out))
-            {
-                dest.reset();
-                return false;
-            }
-        }
-    }
-#endif
-
-    for (; g < fullGroups; ++g, in += 4, out += 3)
-    {
-        const int a = table[in[0]], b = table[in[1]], c = table[in[2]], d = table[in[3]];
-
-        if ((a | b | c | d) < 0)
-        {
-            dest.reset();
-            return false;
-        }
-
-        const auto group = (std::uint32_t) a | ((std::uint32_t) b << 6) | ((std::uint32_t) c << 12) | ((std::uint32_t) d << 18);
-        out[0] = (unsigned char) (group & 0xff);
-        out[1] = (unsigned char) ((group >> 8) & 0xff);
-        out[2] = (unsigned char) ((group >> 16) & 0xff);
-    }
-
-    // One or two bytes left, in two or three characters; bits past the data are dropped.
-    const auto remainingBytes = (std::size_t) count - fullGroups * 3;
-
-    if (remainingBytes > 0)
-    {
-        std::uint32_t group = 0;
-        const auto remainingChars = (std::size_t) (expected - fullGroups * 4);
-
-        for (std::size_t i = 0; i < remainingChars; ++i)
-        {
-            if (table[in[i]] < 0)
-            {
-                dest.reset();
-                return false;
-            }
-
-            group |= (std::uint32_t) table[in[i]] << (6 * i);
-        }
-
-        for (std::size_t i = 0; i < remainingBytes; ++i)
-            out[i] = (unsigned char) ((group >> (8 * i)) & 0xff);
+        dest.reset();
+        return false;
     }
 
     return true;
+}
+
+bool decodeMemoryBlockInto (const char* text, std::size_t length, void* dest, std::size_t numBytes)
+{
+    if (text == nullptr || length == 0 || numBytes > quimber::largestDecodableBlock)
+        return false;
+
+    std::uint64_t count = 0;
+    const unsigned char* characters = nullptr;
+
+    return parseBlockHeader (text, length, (std::uint64_t) numBytes, count, characters) && count == (std::uint64_t) numBytes
+        && decodeCharacters (characters, numBytes, static_cast<unsigned char*> (dest));
 }
 
 namespace quimber

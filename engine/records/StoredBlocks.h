@@ -14,6 +14,9 @@
 bool decodeMemoryBlock (const juce::String& text, juce::MemoryBlock& dest, std::size_t maxBytes);
 // The same over length bytes of text that need not end with a zero (a value inside a larger text).
 bool decodeMemoryBlock (const char* text, std::size_t length, juce::MemoryBlock& dest, std::size_t maxBytes);
+// The same into numBytes at dest that the caller owns: true only for well-formed text of exactly
+// numBytes. On false dest holds part of the block and must be thrown away.
+bool decodeMemoryBlockInto (const char* text, std::size_t length, void* dest, std::size_t numBytes);
 
 namespace quimber
 {

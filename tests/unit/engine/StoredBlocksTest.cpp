@@ -9,7 +9,9 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <tuple>
+#include <vector>
 
 using quimber::DecimalParse;
 using quimber::StoredRead;
@@ -208,6 +210,48 @@ TEST (DecodeMemoryBlockTest, SameBytesAsTheFrameworkDecoder)
         ASSERT_TRUE (decodeMemoryBlock (text, ours, size));
         ASSERT_TRUE (theirs.fromBase64Encoding (text));
         EXPECT_EQ (ours, theirs);
+    }
+}
+
+// Into a buffer the caller owns: only text of exactly the buffer's size is taken.
+TEST (DecodeMemoryBlockTest, IntoACallersBufferTakesExactlyItsSize)
+{
+    const auto block = randomBlock (100, 3);
+    const auto text = quimber::encodeMemoryBlock (block).toStdString();
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::size_t numBytes;
+        bool accepted;
+    };
+
+    auto badCharacter = text;
+    badCharacter[text.size() - 40] = '/';
+    const Case cases[] = {
+        { "exact size", text, 100, true },
+        { "buffer larger than the block", text, 101, false },
+        { "buffer smaller than the block", text, 99, false },
+        { "character outside the alphabet", badCharacter, 100, false },
+        { "characters cut short", text.substr (0, text.size() - 1), 100, false },
+        { "empty text", "", 100, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<char> dest (c.numBytes + 8, 'x');
+        EXPECT_EQ (decodeMemoryBlockInto (c.text.data(), c.text.size(), dest.data(), c.numBytes), c.accepted);
+
+        // Never a byte past the buffer.
+        for (std::size_t i = c.numBytes; i < dest.size(); ++i)
+        {
+            EXPECT_EQ (dest[i], 'x');
+        }
+
+        if (c.accepted)
+            EXPECT_EQ (std::memcmp (dest.data(), block.getData(), 100), 0);
     }
 }
 
