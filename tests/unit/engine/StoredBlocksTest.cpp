@@ -246,12 +246,12 @@ TEST (DecodeMemoryBlockTest, IntoACallersBufferTakesExactlyItsSize)
 
         // Never a byte past the buffer.
         for (std::size_t i = c.numBytes; i < dest.size(); ++i)
-        {
             EXPECT_EQ (dest[i], 'x');
-        }
 
         if (c.accepted)
+        {
             EXPECT_EQ (std::memcmp (dest.data(), block.getData(), 100), 0);
+        }
     }
 }
 
