@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using quimber::test::makeSlice;
 
@@ -35,6 +36,74 @@ TEST (SliceTest, RoundTripsEveryField)
             quimber::test::expectSameSlice (back, slices[(std::size_t) i]);
         }
     }
+}
+
+// Stored slices need not keep the writer's property order: reordered, extra or missing
+// properties read as they do by name.
+TEST (SliceTest, ReadsAnyPropertyOrder)
+{
+    auto slice = makeSlice (40, 90, 1);
+    slice.volume = 3.0f;
+    slice.pitch = 2.0f;
+    slice.reverse = true;
+    slice.rangeBoundary = true;
+    const auto written = quimber::sliceToValueTree (slice);
+    ASSERT_EQ (written.getNumProperties(), 15);
+
+    // The written tree with its properties in the order given (indices into the written order).
+    const auto rebuilt = [&] (std::vector<int> order, const char* extraName)
+    {
+        juce::ValueTree tree ("Slice");
+        for (auto k : order)
+            tree.setProperty (written.getPropertyName (k), written.getProperty (written.getPropertyName (k)), nullptr);
+        if (extraName != nullptr)
+            tree.setProperty (extraName, 123, nullptr);
+        return tree;
+    };
+
+    std::vector<int> reversed, swappedMiddle, lastMissing;
+    for (int k = 14; k >= 0; --k)
+        reversed.push_back (k);
+    for (int k = 0; k < 15; ++k)
+        swappedMiddle.push_back (k == 10 ? 11 : (k == 11 ? 10 : k));
+    for (int k = 0; k < 14; ++k)
+        lastMissing.push_back (k);
+
+    struct Case
+    {
+        const char* name;
+        juce::ValueTree tree;
+        bool rangeBoundary;
+    };
+
+    const Case cases[] = {
+        { "written order", written, true },
+        { "reversed", rebuilt (reversed, nullptr), true },
+        { "volume and pitch swapped", rebuilt (swappedMiddle, nullptr), true },
+        { "the last missing, an extra one in its place", rebuilt (lastMissing, "other"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Slice back;
+        ASSERT_TRUE (quimber::sliceFromValueTree (c.tree, 1, back));
+        auto expected = slice;
+        expected.rangeBoundary = c.rangeBoundary;
+        quimber::test::expectSameSlice (back, expected);
+    }
+
+    // Fifteen properties ending with the writer's last but without "start": starts at 0.
+    auto noStart = rebuilt (lastMissing, nullptr);
+    noStart.removeProperty ("start", nullptr);
+    noStart.setProperty ("other", 7, nullptr);
+    noStart.setProperty ("rangeBoundary", true, nullptr);
+    ASSERT_EQ (noStart.getNumProperties(), 15);
+    Slice back;
+    ASSERT_TRUE (quimber::sliceFromValueTree (noStart, 1, back));
+    EXPECT_EQ (back.start, 0);
+    EXPECT_EQ (back.end, 90);
+    EXPECT_TRUE (back.rangeBoundary);
 }
 
 TEST (SliceTest, WriterKeepsWithinTheReadersLimits)
