@@ -119,12 +119,6 @@ bool processorHasAvx2() noexcept
     return available;
 }
 
-OSTREL_TARGET_AVX2 inline __m256i between256 (__m256i c, char low, char high) noexcept
-{
-    return _mm256_and_si256 (_mm256_cmpgt_epi8 (c, _mm256_set1_epi8 ((char) (low - 1))),
-                             _mm256_cmpgt_epi8 (_mm256_set1_epi8 ((char) (high + 1)), c));
-}
-
 // Groups of four characters into three bytes, eight groups at a time; returns the groups done
 // (a multiple of eight, at most groups), or groups + 1 when a character is outside the alphabet.
 OSTREL_TARGET_AVX2 std::size_t decodeGroupsAvx2 (const unsigned char* in, unsigned char* out, std::size_t groups) noexcept
@@ -135,21 +129,32 @@ OSTREL_TARGET_AVX2 std::size_t decodeGroupsAvx2 (const unsigned char* in, unsign
     const __m256i halves = _mm256_setr_epi32 (0, 1, 2, 4, 5, 6, 7, 7);
     std::size_t g = 0;
 
+    // A character is valid when the bit of its high nibble (2 to 7) is set in the mask of its low
+    // nibble; its value is the character plus an offset chosen by the high nibble ('+' shares
+    // the high nibble of '.' and moves on by 66).
+    const __m256i validHighNibbles = _mm256_setr_epi8 (
+        (char) 0xa8, (char) 0xf8, (char) 0xf8, (char) 0xf8, (char) 0xf8, (char) 0xf8, (char) 0xf8, (char) 0xf8,
+        (char) 0xf8, (char) 0xf8, (char) 0xf0, (char) 0x54, (char) 0x50, (char) 0x50, (char) 0x54, (char) 0x50,
+        (char) 0xa8, (char) 0xf8, (char) 0xf8, (char) 0xf8, (char) 0xf8, (char) 0xf8, (char) 0xf8, (char) 0xf8,
+        (char) 0xf8, (char) 0xf8, (char) 0xf0, (char) 0x54, (char) 0x50, (char) 0x50, (char) 0x54, (char) 0x50);
+    const __m256i highNibbleBit = _mm256_setr_epi8 (0, 0, 0x04, 0x08, 0x10, 0x20, 0x40, (char) 0x80, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                    0, 0, 0x04, 0x08, 0x10, 0x20, 0x40, (char) 0x80, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i offsets = _mm256_setr_epi8 (0, 0, -46, 5, -64, -64, -70, -70, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              0, 0, -46, 5, -64, -64, -70, -70, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8 (0x0f);
+
     for (; g + 8 <= groups; g += 8, in += 32, out += 24)
     {
         const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in));
-        const __m256i upper = between256 (c, 'A', 'Z'), lower = between256 (c, 'a', 'z'), digit = between256 (c, '0', '9');
-        const __m256i dot = _mm256_cmpeq_epi8 (c, _mm256_set1_epi8 ('.')), plus = _mm256_cmpeq_epi8 (c, _mm256_set1_epi8 ('+'));
-        const __m256i valid = _mm256_or_si256 (_mm256_or_si256 (upper, lower), _mm256_or_si256 (digit, _mm256_or_si256 (dot, plus)));
+        const __m256i high = _mm256_and_si256 (_mm256_srli_epi16 (c, 4), nibble);
+        const __m256i valid = _mm256_and_si256 (_mm256_shuffle_epi8 (validHighNibbles, _mm256_and_si256 (c, nibble)),
+                                                _mm256_shuffle_epi8 (highNibbleBit, high));
 
-        if (_mm256_movemask_epi8 (valid) != -1)
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (valid, _mm256_setzero_si256())) != 0)
             return groups + 1;
 
-        const __m256i offset = _mm256_add_epi8 (
-            _mm256_add_epi8 (_mm256_and_si256 (upper, _mm256_set1_epi8 (-64)), _mm256_and_si256 (lower, _mm256_set1_epi8 (-70))),
-            _mm256_add_epi8 (_mm256_and_si256 (digit, _mm256_set1_epi8 (5)),
-                             _mm256_add_epi8 (_mm256_and_si256 (dot, _mm256_set1_epi8 (-46)), _mm256_and_si256 (plus, _mm256_set1_epi8 (20)))));
-        const __m256i v = _mm256_add_epi8 (c, offset);
+        const __m256i plus = _mm256_and_si256 (_mm256_cmpeq_epi8 (c, _mm256_set1_epi8 ('+')), _mm256_set1_epi8 (66));
+        const __m256i v = _mm256_add_epi8 (c, _mm256_add_epi8 (_mm256_shuffle_epi8 (offsets, high), plus));
 
         // a | b << 6 in each 16-bit lane, then ab | cd << 12 in each 32-bit lane.
         const __m256i pairs = _mm256_maddubs_epi16 (v, _mm256_set1_epi16 (0x4001));
