@@ -173,6 +173,11 @@ OSTREL_TARGET_AVX2 std::size_t encodeBytesAvx2 (const unsigned char* bytes, std:
     // Group k's three bytes into the low bytes of 32-bit lane k, in each half.
     const __m256i spread = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
                                              0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    // Offsets from a value to its character by class: 1..26 'A'.., 27..52 'a'.., 53..62 '0'.., 63
+    // '+', 0 '.'.
+    const __m256i offsets = _mm256_setr_epi8 (64, 70, 70, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -20, 46, 0,
+                                              64, 70, 70, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -20, 46, 0);
+    const __m256i fiftyOne = _mm256_set1_epi8 (51), twentySix = _mm256_set1_epi8 (26), fourteen = _mm256_set1_epi8 (14);
     std::size_t i = 0;
 
     for (; i + 28 <= numBytes; i += 24, out += 32)
@@ -185,11 +190,10 @@ OSTREL_TARGET_AVX2 std::size_t encodeBytesAvx2 (const unsigned char* bytes, std:
                              _mm256_and_si256 (_mm256_slli_epi32 (v, 2), _mm256_set1_epi32 (0x3f00))),
             _mm256_or_si256 (_mm256_and_si256 (_mm256_slli_epi32 (v, 4), _mm256_set1_epi32 (0x3f0000)),
                              _mm256_and_si256 (_mm256_slli_epi32 (v, 6), _mm256_set1_epi32 (0x3f000000))));
-        const __m256i offset = _mm256_add_epi8 (
-            _mm256_add_epi8 (_mm256_set1_epi8 (46), _mm256_and_si256 (_mm256_cmpgt_epi8 (index, _mm256_setzero_si256()), _mm256_set1_epi8 (18))),
-            _mm256_add_epi8 (_mm256_add_epi8 (_mm256_and_si256 (_mm256_cmpgt_epi8 (index, _mm256_set1_epi8 (26)), _mm256_set1_epi8 (6)),
-                                              _mm256_and_si256 (_mm256_cmpgt_epi8 (index, _mm256_set1_epi8 (52)), _mm256_set1_epi8 (-75))),
-                             _mm256_and_si256 (_mm256_cmpeq_epi8 (index, _mm256_set1_epi8 (63)), _mm256_set1_epi8 (-15))));
+        // Value to a class: 0..26 -> 0, 27..51 -> 1, 52 -> 2, 53..62 -> 3..12, 63 -> 13, and 0 -> 14.
+        const __m256i rank = _mm256_sub_epi8 (_mm256_subs_epu8 (index, fiftyOne), _mm256_cmpgt_epi8 (index, twentySix));
+        const __m256i key = _mm256_add_epi8 (rank, _mm256_and_si256 (_mm256_cmpeq_epi8 (index, _mm256_setzero_si256()), fourteen));
+        const __m256i offset = _mm256_shuffle_epi8 (offsets, key);
         _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out), _mm256_add_epi8 (index, offset));
     }
 
