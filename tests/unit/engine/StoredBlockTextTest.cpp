@@ -25,7 +25,7 @@ std::vector<std::size_t> sizesAroundTheGroups()
     std::vector<std::size_t> sizes;
     for (std::size_t size = 0; size <= 100; ++size)
         sizes.push_back (size);
-    for (std::size_t size : std::initializer_list<std::size_t> { 4095, 4096, 4097, 4098, 65535, 65536, 65537 })
+    for (std::size_t size : std::initializer_list<std::size_t> { 3071, 3072, 3073, 4095, 4096, 4097, 4098, 6144, 6145, 65535, 65536, 65537 })
         sizes.push_back (size);
     return sizes;
 }
@@ -113,6 +113,17 @@ TEST (StoredBlockText, EveryCodecAgreesWithTheFrameworkAtEverySize)
             EXPECT_EQ (back, block);
             ASSERT_TRUE (decodeMemoryBlock (randomText, decoded, size));
             EXPECT_EQ (decoded, expectedBytes);
+
+            // Text a character short or long is refused, however its end falls among the chunks
+            // the decoder measures.
+            if (size > 0)
+            {
+                juce::MemoryBlock dest ("stale", 5);
+                EXPECT_FALSE (decodeMemoryBlock (expectedText.dropLastCharacters (1), dest, size));
+                EXPECT_EQ (dest.getSize(), 0u);
+                EXPECT_FALSE (decodeMemoryBlock (expectedText + "A", dest, size));
+                EXPECT_EQ (dest.getSize(), 0u);
+            }
         }
     }
 }
