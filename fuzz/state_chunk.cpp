@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -68,10 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (size > 0 && (data[0] & 1) != 0)
     {
-        const auto document = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1)
-                                  .replace ("@SOURCE@", sourcePath);
+        // The document's bytes as they come: the framework's String would read past the end of
+        // invalid UTF-8 here, in the harness, before the plug-in ever sees it.
+        std::string document (reinterpret_cast<const char*> (data + 1), size - 1);
+        const std::string marker ("@SOURCE@"), path (sourcePath.toRawUTF8());
+        for (auto at = document.find (marker); at != std::string::npos; at = document.find (marker, at + path.size()))
+            document.replace (at, marker.size(), path);
         juce::XmlElement state ("QuimberState");
-        state.setAttribute ("mainComponentState", quimber::encodeMemoryBlock (document.toRawUTF8(), document.getNumBytesAsUTF8()));
+        state.setAttribute ("mainComponentState", quimber::encodeMemoryBlock (document.data(), document.size()));
         juce::MemoryBlock chunk;
         juce::AudioProcessor::copyXmlToBinary (state, chunk);
         processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
