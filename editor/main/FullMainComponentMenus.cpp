@@ -1,7 +1,7 @@
 // The SET menu, the phrase menu, their commands and "Reset all settings to default".
 #include "editor/main/FullMainComponent.h"
 
-#include "editor/main/KnobSpecs.h"
+#include "editor/main/KnobTable.h"
 #include "editor/main/MainMenus.h"
 #include "editor/main/TransportTexts.h"
 #include "platform/SystemServices.h"
@@ -153,7 +153,7 @@ void FullMainComponent::resetAllSettings()
     for (int index : { quimber::sliceShapeKnob, quimber::spreadKnob, quimber::fillsKnob, quimber::swingKnob,
                        quimber::timingMinKnob, quimber::timingMaxKnob, quimber::silenceKnob, quimber::sensitivityKnob,
                        quimber::varietyAKnob, quimber::varietyBKnob })
-        knob (index)->setValue (quimber::knobSpecs()[(size_t) index].initial, juce::sendNotificationSync);
+        knob (index)->setValue (quimber::knobTable()[(size_t) index].initial, juce::sendNotificationSync);
 
     styleBox.setSelectedId (1, juce::sendNotificationSync);
     useSelectedStyle();

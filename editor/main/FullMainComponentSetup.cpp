@@ -2,7 +2,7 @@
 #include "editor/main/FullMainComponent.h"
 
 #include "editor/export/TakeExport.h"
-#include "editor/main/KnobSpecs.h"
+#include "editor/main/KnobTable.h"
 #include "editor/main/StyleList.h"
 #include "editor/main/TransportTexts.h"
 #include "platform/Fonts.h"
@@ -231,7 +231,7 @@ void FullMainComponent::setupSourcePanel()
         slider.addListener (this);
         slider.onValueChange = [this, &slider] { rememberKnobValue (slider); };
         // Each knob whose value moves passes once through sliderValueChanged into the engine.
-        slider.setValue (quimber::knobSpecs()[(size_t) i].initial, juce::sendNotificationSync);
+        slider.setValue (quimber::knobTable()[(size_t) i].initial, juce::sendNotificationSync);
         addAndMakeVisible (slider);
         // The Slice Shape and Spread captions join after the theme pass and keep the look's colour.
         if (i >= 2)
@@ -276,15 +276,15 @@ void FullMainComponent::setupSourcePanel()
 
 void FullMainComponent::configureKnob (int index, juce::Slider& slider, juce::Label& caption)
 {
-    const auto& spec = quimber::knobSpecs()[(size_t) index];
-    slider.setName (spec.name);
-    slider.setTitle (spec.name);
+    const auto& row = quimber::knobTable()[(size_t) index];
+    slider.setName (row.name);
+    slider.setTitle (row.name);
     slider.setComponentID ("knob-" + juce::String (index));
     slider.setLookAndFeel (lookAndFeel.get());
-    slider.setRange (spec.minimum, spec.maximum, spec.step);
-    slider.setNumDecimalPlacesToDisplay (spec.decimals);
-    slider.setTextValueSuffix (spec.suffix);
-    if (spec.rotary)
+    slider.setRange (row.minimum, row.maximum, row.step);
+    slider.setNumDecimalPlacesToDisplay (row.decimals);
+    slider.setTextValueSuffix (row.suffix);
+    if (row.rotary)
     {
         slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
         slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
@@ -295,20 +295,20 @@ void FullMainComponent::configureKnob (int index, juce::Slider& slider, juce::La
         slider.setSliderStyle (juce::Slider::LinearHorizontal);
         slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 62, 22);
     }
-    slider.setDoubleClickReturnValue (true, spec.initial); // double-click, or a click with Alt held
+    slider.setDoubleClickReturnValue (true, row.initial); // double-click, or a click with Alt held
     slider.setColour (juce::Slider::textBoxTextColourId, themeText);
     slider.setColour (juce::Slider::textBoxBackgroundColourId, fieldBackground);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff303034));
     if (index != quimber::swingKnob)
         slider.setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0xff00d23c).withAlpha (0.3f));
-    if (*spec.tooltip != 0)
-        slider.setTooltip (spec.tooltip);
+    if (*row.tooltip != 0)
+        slider.setTooltip (row.tooltip);
 
-    caption.setText (spec.caption, juce::dontSendNotification);
-    if (spec.captionId != nullptr)
-        caption.setComponentID (spec.captionId);
-    caption.setFont (spec.rotary ? ModernLookAndFeel::themeFont (18.0f, juce::Font::bold) : ModernLookAndFeel::themeFont (11.0f));
-    caption.setJustificationType (spec.rotary ? juce::Justification::centredLeft : juce::Justification::centred);
+    caption.setText (row.caption, juce::dontSendNotification);
+    if (row.captionId != nullptr)
+        caption.setComponentID (row.captionId);
+    caption.setFont (row.rotary ? ModernLookAndFeel::themeFont (18.0f, juce::Font::bold) : ModernLookAndFeel::themeFont (11.0f));
+    caption.setJustificationType (row.rotary ? juce::Justification::centredLeft : juce::Justification::centred);
 }
 
 void FullMainComponent::setupCurvesAndKnobs()
@@ -418,7 +418,7 @@ void FullMainComponent::setupToolbar()
     addAndMakeVisible (dawModeToggle);
 
     configureKnob (quimber::swingKnob, swingSlider, swingLabel);
-    swingSlider.setValue (quimber::knobSpecs()[quimber::swingKnob].initial, juce::dontSendNotification);
+    swingSlider.setValue (quimber::knobTable()[quimber::swingKnob].initial, juce::dontSendNotification);
     swingSlider.onValueChange = [this] { swingChanged(); }; // not a listener: only this acts
     addAndMakeVisible (swingSlider);
     addAndMakeVisible (swingLabel);

@@ -1,5 +1,5 @@
 #include "editor/main/FullMainComponent.h"
-#include "editor/main/KnobSpecs.h"
+#include "editor/main/KnobTable.h"
 #include "editor/main/MainMenus.h"
 #include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/DesktopTestSupport.h"
@@ -418,7 +418,7 @@ TEST (MainWindowControls, DoubleClickOrAltClickReturnsAKnobToItsResetValue)
         SCOPED_TRACE (knob.getName());
         knob.setValue (knob.getMaximum(), juce::sendNotificationSync);
         knob.mouseDoubleClick (mouseOn (knob));
-        EXPECT_NEAR (knob.getValue(), quimber::knobSpecs()[(size_t) i].initial, 1e-9);
+        EXPECT_NEAR (knob.getValue(), quimber::knobTable()[(size_t) i].initial, 1e-9);
     }
 
     auto& timingMin = access.knob (quimber::timingMinKnob);
@@ -744,7 +744,7 @@ TEST (MainWindowControls, ResetRestoresEveryControlItNamesAndKeepsSourcesAndTake
     EXPECT_EQ (editor.getHeight(), 870);
 
     for (int i = 0; i < quimber::numKnobs; ++i)
-        EXPECT_NEAR (access.knob (i).getValue(), quimber::knobSpecs()[(size_t) i].initial, 1e-9) << access.knob (i).getName();
+        EXPECT_NEAR (access.knob (i).getValue(), quimber::knobTable()[(size_t) i].initial, 1e-9) << access.knob (i).getName();
     const auto& settings = access.engine().getSettings();
     EXPECT_FLOAT_EQ (settings.shape, 35.0f);
     EXPECT_FLOAT_EQ (settings.spread, 12.0f);

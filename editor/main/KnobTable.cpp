@@ -1,10 +1,10 @@
-#include "editor/main/KnobSpecs.h"
+#include "editor/main/KnobTable.h"
 
 namespace quimber
 {
-const std::array<KnobSpec, numKnobs>& knobSpecs()
+const std::array<KnobRow, numKnobs>& knobTable()
 {
-    static const std::array<KnobSpec, numKnobs> specs { {
+    static const std::array<KnobRow, numKnobs> rows { {
         { "Slice Shape", "SLICE SHAPE", "label-groove", 0, 100, 1, 35, 0, "%", true,
           "Shape slice lengths according to rhythmic importance. This is not swing timing." },
         { "Spread", "SPREAD", "label-spread", 0, 100, 1, 12, 0, " ms", true,
@@ -21,6 +21,6 @@ const std::array<KnobSpec, numKnobs>& knobSpecs()
           "Delay the second eighth-note pair. 0% is straight; 100% reaches a 2:1 triplet feel. Swing leaves quarter-note "
           "anchors unchanged; Advanced Timing adds separate random offsets." },
     } };
-    return specs;
+    return rows;
 }
 } // namespace quimber

@@ -7,7 +7,7 @@
 // Silence, Sensitivity, Variety A and B) a small caption with their name.
 namespace quimber
 {
-struct KnobSpec
+struct KnobRow
 {
     const char* name;      // name and title
     const char* caption;   // caption text
@@ -26,5 +26,5 @@ enum KnobIndex
     varietyAKnob, varietyBKnob, swingKnob, numKnobs
 };
 
-const std::array<KnobSpec, numKnobs>& knobSpecs();
+const std::array<KnobRow, numKnobs>& knobTable();
 } // namespace quimber
