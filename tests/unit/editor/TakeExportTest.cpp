@@ -5,6 +5,7 @@
 #include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/DesktopTestSupport.h"
 #include "tests/unit/common/FakeFileChoosers.h"
+#include "tests/unit/common/SandboxHome.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,9 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
 
 TEST_F (TakeExportTest, DialogsOfferTheTakesTempoAndTheGrooveName)
 {
-    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    SandboxHome home;
+    const auto music = home.getHome().getChildFile ("Music");
+    ASSERT_TRUE (music.createDirectory());
     struct Case { std::shared_ptr<quimber::RenderedTake> take; const char* name; };
     auto unset = takeWith (groove, renderedWav, 0.0);
     unset->controls.removeProperty ("bpm", nullptr);
@@ -256,6 +259,51 @@ TEST_F (TakeExportTest, DialogsOfferTheTakesTempoAndTheGrooveName)
     deliverPostedMessages(); // the WAV exports went with their loop; this one is cancelled
     ASSERT_EQ (outcomes.size(), 1u);
     EXPECT_EQ (outcomes[0].outcome, FileExport::Outcome::cancelled);
+}
+
+// A new account may have no Music folder: the same names are offered in Documents, else home,
+// and taking the offered name writes the file.
+TEST_F (TakeExportTest, DialogsStartInTheFirstExistingOfMusicDocumentsAndHome)
+{
+    SandboxHome home;
+    const auto h = home.getHome();
+    struct Case { bool music, documents; juce::File folder; };
+    const Case cases[] = {
+        { true, true, h.getChildFile ("Music") },
+        { false, true, h.getChildFile ("Documents") },
+        { true, false, h.getChildFile ("Music") },
+        { false, false, h },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.folder.getFullPathName());
+        for (const char* name : { "Music", "Documents" })
+            h.getChildFile (name).deleteRecursively();
+        if (c.music)
+        {
+            ASSERT_TRUE (h.getChildFile ("Music").createDirectory());
+        }
+        if (c.documents)
+        {
+            ASSERT_TRUE (h.getChildFile ("Documents").createDirectory());
+        }
+
+        for (const bool midi : { false, true })
+        {
+            const auto offered = c.folder.getChildFile (midi ? "Ostrel_groove.mid" : "Ostrel_128.0bpm.wav");
+            choosers.launches.clear();
+            outcomes.clear();
+            choosers.answers = { offered };
+            const auto take = current (takeWith (groove, renderedWav, 128.0));
+            auto exporter = midi ? startGrooveMidiExport (choosers, take, record()) : startWavExport (choosers, take, record());
+            deliverPostedMessages();
+            ASSERT_EQ (choosers.launches.size(), 1u);
+            EXPECT_EQ (choosers.launches[0].request.start, offered);
+            ASSERT_EQ (outcomes.size(), 1u);
+            EXPECT_EQ (outcomes[0].outcome, FileExport::Outcome::written) << offered.getFullPathName();
+            EXPECT_TRUE (offered.existsAsFile());
+        }
+    }
 }
 
 TEST_F (TakeExportTest, NothingToExportOpensNoDialog)
