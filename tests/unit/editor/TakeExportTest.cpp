@@ -62,6 +62,7 @@ struct Outcome
 {
     FileExport::Outcome outcome;
     juce::File file;
+    WriteFailure failure;
 };
 
 struct TakeExportTest : ::testing::Test
@@ -93,7 +94,7 @@ struct TakeExportTest : ::testing::Test
 
     FileExport::Finished record()
     {
-        return [this] (FileExport::Outcome o, const juce::File& f) { outcomes.push_back ({ o, f }); };
+        return [this] (FileExport::Outcome o, const juce::File& f, WriteFailure w) { outcomes.push_back ({ o, f, w }); };
     }
 
     TemporaryFiles temporaryFiles()
@@ -129,6 +130,7 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
         FileExport::Outcome outcome;
         const char* written;                   // the file that must hold the WAV afterwards, if any
         int dialogs;
+        const char* status = nullptr;          // the status line after a failure
     };
     const auto shortStream = [] (bool claim) -> FileStreamOpener {
         return [claim] (const juce::File& f) { return std::make_unique<ShortWriteStream> (f, 10, claim); };
@@ -136,6 +138,21 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
     const auto keep = [existing] (const char* path) {
         return [existing, path] (TakeExportTest& t) { ASSERT_TRUE (t.file (path).replaceWithData (existing.getData(), existing.getSize())); };
     };
+
+    const auto readOnlyFolder = [] (TakeExportTest& t) {
+        ASSERT_TRUE (t.file ("locked").createDirectory());
+        ::chmod (t.file ("locked").getFullPathName().toRawUTF8(), 0555);
+    };
+    const auto readOnlyFile = [keep] (TakeExportTest& t) {
+        keep ("held.wav") (t);
+        ::chmod (t.file ("held.wav").getFullPathName().toRawUTF8(), 0444);
+    };
+    const auto linkToKept = [keep] (TakeExportTest& t) {
+        keep ("held.wav") (t);
+        ASSERT_EQ (::symlink ("held.wav", t.file ("link.wav").getFullPathName().toRawUTF8()), 0);
+    };
+    const char* const folderText = "Export failed - choose a writable folder";
+    const char* const writeText = "Export failed - the file could not be written";
 
     const Case cases[] = {
         { "saved", { "out.wav" }, {}, {}, FileExport::Outcome::written, "out.wav", 1 },
@@ -147,17 +164,17 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
           FileExport::Outcome::cancelled, nullptr, 2 },
         { "forced name is another file: asked again, then confirmed", { "held", "held.wav" }, keep ("held.wav"), {},
           FileExport::Outcome::written, "held.wav", 2 },
-        { "read-only folder", { "locked/out.wav" },
-          [] (TakeExportTest& t) { ASSERT_TRUE (t.file ("locked").createDirectory()); ::chmod (t.file ("locked").getFullPathName().toRawUTF8(), 0555); },
-          {}, FileExport::Outcome::failed, nullptr, 1 },
-        { "missing folder", { "missing/out.wav" }, {}, {}, FileExport::Outcome::failed, nullptr, 1 },
-        { "read-only file", { "held.wav" },
-          [keep] (TakeExportTest& t) { keep ("held.wav") (t); ::chmod (t.file ("held.wav").getFullPathName().toRawUTF8(), 0444); },
-          {}, FileExport::Outcome::failed, nullptr, 1 },
-        { "full disk", { "held.wav" }, keep ("held.wav"), shortStream (false), FileExport::Outcome::failed, nullptr, 1 },
-        { "bytes dropped without an error", { "held.wav" }, keep ("held.wav"), shortStream (true), FileExport::Outcome::failed, nullptr, 1 },
+        { "a link to a kept file is written through", { "link.wav" }, linkToKept, {}, FileExport::Outcome::written, "link.wav", 1 },
+        { "read-only folder", { "locked/out.wav" }, readOnlyFolder, {}, FileExport::Outcome::failed, nullptr, 1, folderText },
+        { "missing folder", { "missing/out.wav" }, {}, {}, FileExport::Outcome::failed, nullptr, 1, folderText },
+        { "read-only file", { "held.wav" }, readOnlyFile, {}, FileExport::Outcome::failed, nullptr, 1,
+          "Export failed - the file is read-only" },
+        { "a write that fails part way", { "held.wav" }, keep ("held.wav"), shortStream (false), FileExport::Outcome::failed,
+          nullptr, 1, writeText },
+        { "bytes dropped without an error", { "held.wav" }, keep ("held.wav"), shortStream (true), FileExport::Outcome::failed,
+          nullptr, 1, writeText },
         { "a folder under the forced name", { "dir" }, [] (TakeExportTest& t) { ASSERT_TRUE (t.file ("dir.wav").createDirectory()); },
-          {}, FileExport::Outcome::failed, nullptr, 1 },
+          {}, FileExport::Outcome::failed, nullptr, 1, "Export failed - that name is not a file" },
     };
 
     for (const auto& c : cases)
@@ -190,7 +207,11 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
             juce::MemoryBlock onDisk;
             EXPECT_TRUE (file (c.written).loadFileAsData (onDisk));
             EXPECT_EQ (onDisk, renderedWav);
-            EXPECT_EQ (FileExport::statusText (c.outcome, outcomes[0].file), "Exported " + juce::String (c.written));
+            EXPECT_EQ (FileExport::statusText (c.outcome, outcomes[0].file, outcomes[0].failure), "Exported " + juce::String (c.written));
+            if (juce::String (c.written) == "link.wav")
+            {
+                EXPECT_TRUE (file ("link.wav").isSymbolicLink());
+            }
         }
         else
         {
@@ -204,11 +225,11 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
 
         if (c.outcome == FileExport::Outcome::failed)
         {
-            EXPECT_EQ (FileExport::statusText (c.outcome, outcomes[0].file), "Export failed - choose a writable folder");
+            EXPECT_EQ (FileExport::statusText (c.outcome, outcomes[0].file, outcomes[0].failure), c.status);
         }
         if (c.outcome == FileExport::Outcome::cancelled)
         {
-            EXPECT_TRUE (FileExport::statusText (c.outcome, {}).isEmpty());
+            EXPECT_TRUE (FileExport::statusText (c.outcome, {}, outcomes[0].failure).isEmpty());
         }
 
         // Asked again starting at the forced name, so that the dialog warns about it.
@@ -362,9 +383,9 @@ TEST_F (TakeExportTest, ClosingTheExportWhileItsDialogIsOpenReportsNothing)
     // The owner may drop the export from its own callback.
     choosers.answers = { file ("out.wav") };
     std::unique_ptr<FileExport> held;
-    held = startWavExport (choosers, current (nullptr), [&] (FileExport::Outcome o, const juce::File& f) {
+    held = startWavExport (choosers, current (nullptr), [&] (FileExport::Outcome o, const juce::File& f, WriteFailure w) {
         held.reset();
-        outcomes.push_back ({ o, f });
+        outcomes.push_back ({ o, f, w });
     });
     deliverPostedMessages();
     EXPECT_EQ (held, nullptr);
