@@ -10,6 +10,7 @@
  #include <windows.h>
 #else
  #include <cerrno>
+ #include <cstdlib>
  #include <fcntl.h>
  #include <sys/file.h>
  #include <sys/stat.h>
@@ -134,6 +135,51 @@ bool SharedFile::isReadOnlyFolder (const juce::File&)
     return false;
 }
 
+juce::File SharedFile::followLinks (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const auto attributes = GetFileAttributesW (path.toWideCharPointer());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return file;
+
+    // Opening without FILE_FLAG_OPEN_REPARSE_POINT follows every link to the file itself.
+    const auto h = CreateFileW (path.toWideCharPointer(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+
+    juce::String finalPath;
+    if (const auto needed = GetFinalPathNameByHandleW (h, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS); needed > 0)
+    {
+        juce::HeapBlock<WCHAR> buffer (needed + 1, true);
+        if (GetFinalPathNameByHandleW (h, buffer.get(), needed + 1, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS) > 0)
+            finalPath = juce::String (buffer.get());
+    }
+    CloseHandle (h);
+
+    if (finalPath.startsWith ("\\\\?\\UNC\\"))
+        finalPath = "\\\\" + finalPath.substring (8);
+    else if (finalPath.startsWith ("\\\\?\\"))
+        finalPath = finalPath.substring (4);
+    return juce::File::isAbsolutePath (finalPath) ? juce::File (finalPath) : juce::File();
+}
+
+bool SharedFile::isOtherThanFile (const juce::File& file)
+{
+    const auto attributes = GetFileAttributesW (file.getFullPathName().toWideCharPointer());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool SharedFile::createReplacement (const juce::File& temporary, const juce::File&)
+{
+    const auto h = CreateFileW (temporary.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle (h);
+    return true;
+}
+
 bool SharedFile::replaceFile (const juce::File& temporary, const juce::File& target)
 {
     return MoveFileExW (temporary.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
@@ -144,11 +190,11 @@ bool SharedFile::replaceFile (const juce::File& temporary, const juce::File& tar
 //==============================================================================
 namespace
 {
-int openWithoutFollowing (const juce::File& file, int flags)
+int openWithoutFollowing (const juce::File& file, int flags, mode_t mode = 0644)
 {
     int fd;
     do
-        fd = ::open (file.getFullPathName().toRawUTF8(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        fd = ::open (file.getFullPathName().toRawUTF8(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -283,6 +329,43 @@ bool SharedFile::isReadOnlyFolder (const juce::File& folder)
         return false;
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
         || ::access (folder.getFullPathName().toRawUTF8(), W_OK) != 0;
+}
+
+juce::File SharedFile::followLinks (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        return file;
+
+    // Fails for a missing file at the end of the chain and for a loop.
+    char* resolved = ::realpath (path.toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    const juce::File target (juce::CharPointer_UTF8 { resolved });
+    std::free (resolved);
+    return target;
+}
+
+bool SharedFile::isOtherThanFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode);
+}
+
+bool SharedFile::createReplacement (const juce::File& temporary, const juce::File& target)
+{
+    struct stat info {};
+    const bool replacing = ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    const int fd = openWithoutFollowing (temporary, O_WRONLY | O_CREAT | O_EXCL, replacing ? 0600 : 0644);
+    if (fd < 0)
+        return false;
+    // The umask would narrow the bits given to open: set them as the replaced file has them.
+    const bool ok = ! replacing || ::fchmod (fd, info.st_mode & 0777) == 0;
+    ::close (fd);
+    if (! ok)
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+    return ok;
 }
 
 bool SharedFile::replaceFile (const juce::File& temporary, const juce::File& target)

@@ -52,6 +52,22 @@ public:
     // Windows ignores the read-only attribute of folders, and so does this there.
     static bool isReadOnlyFolder (const juce::File&);
 
+    // The file a path names once every symbolic link on the way is followed: the path itself when
+    // it is no link; the real path of the existing file a link leads to; empty for a link that
+    // leads nowhere (a missing file, a loop).
+    static juce::File followLinks (const juce::File&);
+
+    // True when something other than a regular file is at the path, links followed: a folder, a
+    // device, a pipe.
+    static bool isOtherThanFile (const juce::File&);
+
+    // Creates `temporary`, which must not exist yet, to be written and moved over `target`: it
+    // takes the permission bits of the regular file at `target` (a private file stays private,
+    // whatever the umask), or those of a new file when there is none. False when it cannot be
+    // created. Windows has no permission bits: the file gets its folder's access rules, as a new
+    // file does.
+    static bool createReplacement (const juce::File& temporary, const juce::File& target);
+
     // Moves `temporary` over `target` in one step and returns once the move has reached the disk
     // (the temporary's data, the rename and the folder entry). A read-only target is refused.
     // Both files must be in the same folder.

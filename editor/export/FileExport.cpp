@@ -33,7 +33,7 @@ void FileExport::answered (const juce::File& chosen)
     dialog.reset();
     if (chosen == juce::File())
     {
-        finish (Outcome::cancelled, {});
+        finish (Outcome::cancelled, {}, WriteFailure::none);
         return;
     }
 
@@ -44,25 +44,36 @@ void FileExport::answered (const juce::File& chosen)
         return;
     }
 
-    finish (writeWholeFile (target, bytes, settings.openStream) ? Outcome::written : Outcome::failed, target);
+    const auto failure = writeWholeFile (target, bytes, settings.openStream);
+    finish (failure == WriteFailure::none ? Outcome::written : Outcome::failed, target, failure);
 }
 
-void FileExport::finish (Outcome outcome, const juce::File& file)
+void FileExport::finish (Outcome outcome, const juce::File& file, WriteFailure failure)
 {
     // Last: the owner may destroy this export from the callback.
     auto callback = std::move (finished);
     finished = nullptr;
     if (callback)
-        callback (outcome, file);
+        callback (outcome, file, failure);
 }
 
-juce::String FileExport::statusText (Outcome outcome, const juce::File& file)
+juce::String FileExport::statusText (Outcome outcome, const juce::File& file, WriteFailure failure)
 {
     switch (outcome)
     {
         case Outcome::written: return "Exported " + file.getFileName();
-        case Outcome::failed:  return "Export failed - choose a writable folder";
-        case Outcome::cancelled: break;
+        case Outcome::cancelled: return {};
+        case Outcome::failed: break;
     }
-    return {};
+    switch (failure)
+    {
+        case WriteFailure::fileReadOnly: return "Export failed - the file is read-only";
+        case WriteFailure::diskFull:     return "Export failed - the disk is full";
+        case WriteFailure::notAFile:     return "Export failed - that name is not a file";
+        case WriteFailure::brokenLink:   return "Export failed - the link leads to no file";
+        case WriteFailure::writeFailed:  return "Export failed - the file could not be written";
+        case WriteFailure::none:
+        case WriteFailure::folderNotWritable: break;
+    }
+    return "Export failed - choose a writable folder";
 }

@@ -14,9 +14,10 @@ class FileExport
 public:
     enum class Outcome { cancelled, written, failed };
 
-    // Called once at the end with the outcome and the file written or tried (empty on cancel).
-    // The owner may destroy the export from inside it.
-    using Finished = std::function<void (Outcome, const juce::File&)>;
+    // Called once at the end with the outcome, the file written or tried (empty on cancel) and,
+    // for a failure, why (WriteFailure::none otherwise). The owner may destroy the export from
+    // inside it.
+    using Finished = std::function<void (Outcome, const juce::File&, WriteFailure)>;
 
     struct Settings
     {
@@ -33,16 +34,16 @@ public:
 
     ~FileExport();
 
-    // The status line's text for an outcome: "Exported " + the file name, the failure text, or
-    // nothing for a cancel.
-    static juce::String statusText (Outcome outcome, const juce::File& file);
+    // The status line's text for an outcome: "Exported " + the file name, what failed, or nothing
+    // for a cancel.
+    static juce::String statusText (Outcome outcome, const juce::File& file, WriteFailure failure);
 
 private:
     FileExport (FileChoosers&, Settings, juce::MemoryBlock, Finished);
 
     void ask (const juce::File& start);
     void answered (const juce::File& chosen);
-    void finish (Outcome, const juce::File&);
+    void finish (Outcome, const juce::File&, WriteFailure);
 
     FileChoosers& choosers;
     Settings settings;

@@ -1,6 +1,7 @@
 #include "editor/export/TakeExport.h"
 
 #include "editor/export/GrooveMidiFile.h"
+#include "editor/main/SettingsFiles.h"
 #include "engine/records/StoredValues.h"
 #include "views/ExternalFileDrag.h"
 
@@ -8,9 +9,10 @@
 
 namespace
 {
-juce::File musicFolder()
+// The Music folder, else Documents, else home: a new account may have no Music folder yet.
+juce::File exportFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    return quimber::settingsfiles::userStartFolder();
 }
 
 bool hasValidArrangement (const CurrentTake& c)
@@ -55,12 +57,12 @@ double exportTempo (const CurrentTake& c)
 
 juce::File defaultWavExportFile (double tempo)
 {
-    return musicFolder().getChildFile ("Ostrel_" + juce::String (tempo, 1) + "bpm.wav");
+    return exportFolder().getChildFile ("Ostrel_" + juce::String (tempo, 1) + "bpm.wav");
 }
 
 juce::File defaultGrooveExportFile()
 {
-    return musicFolder().getChildFile ("Ostrel_groove.mid");
+    return exportFolder().getChildFile ("Ostrel_groove.mid");
 }
 
 std::unique_ptr<FileExport> startWavExport (FileChoosers& choosers, const CurrentTake& c, FileExport::Finished finished,

@@ -42,8 +42,9 @@ juce::MemoryBlock grooveMidiBytes (const CurrentTake&);
 
 // The tempo in the WAV export's name: the current take's "bpm" control, else the window's.
 double exportTempo (const CurrentTake&);
-juce::File defaultWavExportFile (double tempo);   // Music folder, "Ostrel_" + tempo with one decimal + "bpm.wav"
-juce::File defaultGrooveExportFile();             // Music folder, "Ostrel_groove.mid"
+// In the first existing of the Music, Documents and home folders.
+juce::File defaultWavExportFile (double tempo);   // "Ostrel_" + tempo with one decimal + "bpm.wav"
+juce::File defaultGrooveExportFile();             // "Ostrel_groove.mid"
 
 // The export dialogs (the window checks first that no export is open and the live render is done).
 // Null when there is nothing to export.

@@ -13,29 +13,43 @@ bool writeThrough (juce::FileOutputStream& stream, const juce::MemoryBlock& byte
     stream.flush();
     return stream.getStatus().wasOk();
 }
-} // namespace
 
-bool writeWholeFile (const juce::File& target, const juce::MemoryBlock& bytes, const FileStreamOpener& openStream)
+// Writes a temporary file beside target and moves it over target; the temporary is gone at the end.
+bool writeReplacement (const juce::File& target, const juce::MemoryBlock& bytes, const FileStreamOpener& openStream)
 {
-    if (bytes.isEmpty() || target == juce::File() || target.isDirectory())
-        return false;
-
-    const auto folder = target.getParentDirectory();
-    if (! folder.isDirectory() || SharedFile::isReadOnlyFolder (folder) || SharedFile::isReadOnly (target))
-        return false;
-
-    // Deleted when it goes, unless it was moved into place.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     const auto& file = temporary.getFile();
+    if (! SharedFile::createReplacement (file, target))
+        return false;
     {
         auto stream = openStream ? openStream (file) : std::make_unique<juce::FileOutputStream> (file);
         if (stream == nullptr || ! writeThrough (*stream, bytes))
             return false;
     }
+    return file.getSize() == (juce::int64) bytes.getSize() && SharedFile::replaceFile (file, target);
+}
+} // namespace
 
-    if (file.getSize() != (juce::int64) bytes.getSize())
-        return false;
-    return SharedFile::replaceFile (file, target);
+WriteFailure writeWholeFile (const juce::File& chosen, const juce::MemoryBlock& bytes, const FileStreamOpener& openStream)
+{
+    if (bytes.isEmpty() || chosen == juce::File())
+        return WriteFailure::writeFailed;
+
+    const auto target = SharedFile::followLinks (chosen);
+    if (target == juce::File())
+        return WriteFailure::brokenLink;
+    if (SharedFile::isOtherThanFile (target))
+        return WriteFailure::notAFile;
+    const auto folder = target.getParentDirectory();
+    if (! folder.isDirectory() || SharedFile::isReadOnlyFolder (folder))
+        return WriteFailure::folderNotWritable;
+    if (SharedFile::isReadOnly (target))
+        return WriteFailure::fileReadOnly;
+
+    if (writeReplacement (target, bytes, openStream))
+        return WriteFailure::none;
+    // Judged once the temporary is gone: a disk that cannot take the bytes beside the old file.
+    return folder.getBytesFreeOnVolume() < (juce::int64) bytes.getSize() ? WriteFailure::diskFull : WriteFailure::writeFailed;
 }
 
 juce::File writeUniqueFile (const juce::File& folder, const juce::String& prefix, const juce::String& extension,
@@ -46,7 +60,7 @@ juce::File writeUniqueFile (const juce::File& folder, const juce::String& prefix
 
     const auto file = folder.getChildFile (prefix + juce::Uuid().toString() + "." + extension);
     if (durability == FileDurability::durable)
-        return writeWholeFile (file, bytes, openStream) ? file : juce::File();
+        return writeWholeFile (file, bytes, openStream) == WriteFailure::none ? file : juce::File();
 
     // A new name nobody knows yet: no other content to keep, so no temporary beside it.
     bool written = false;

@@ -9,11 +9,25 @@
 // tests pass one that fails part way, as a full disk does.
 using FileStreamOpener = std::function<std::unique_ptr<juce::FileOutputStream> (const juce::File&)>;
 
-// Makes target hold exactly bytes. Refuses empty bytes, a missing or read-only folder and a
-// read-only target; writes a hidden temporary file beside the target through a stream whose
-// every status is checked, then moves it over the target in one step. True only when the target
-// holds all the bytes; on failure an existing target is left as it was.
-bool writeWholeFile (const juce::File& target, const juce::MemoryBlock& bytes, const FileStreamOpener& openStream = {});
+// Why a whole-file write did not happen.
+enum class WriteFailure
+{
+    none,              // written
+    folderNotWritable, // the folder is missing or read-only
+    fileReadOnly,      // the existing file may not be replaced
+    diskFull,          // the disk has no room for the bytes
+    notAFile,          // a folder (or a device) has the name
+    brokenLink,        // a link that leads to no file
+    writeFailed        // anything else: the bytes did not all reach the disk
+};
+
+// Makes target hold exactly bytes. A link is written through: the file it leads to is replaced.
+// Refuses empty bytes, a missing or read-only folder and a read-only target; writes a hidden
+// temporary file beside the target, with the target's permission bits, through a stream whose
+// every status is checked, then moves it over the target in one step. WriteFailure::none only
+// when the target holds all the bytes; on failure an existing target is left as it was.
+WriteFailure writeWholeFile (const juce::File& target, const juce::MemoryBlock& bytes,
+                             const FileStreamOpener& openStream = {});
 
 // How a written file reaches the disk.
 enum class FileDurability

@@ -211,7 +211,7 @@ private:
     void showSourceWhole (int source);              // Sources
     void handleDragStarting (const juce::File& file); // Export
     void handleDragStartFailed (const juce::File& file); // Export
-    void exportFinished (FileExport::Outcome outcome, const juce::File& file); // Export
+    void exportFinished (FileExport::Outcome outcome, const juce::File& file, WriteFailure failure); // Export
     CurrentTake currentTakeForExport() const;       // Export
     TemporaryFiles temporaryFilesForDrags();        // Export
     void reloadLiveCurves (const juce::ValueTree& curves); // LiveCurves

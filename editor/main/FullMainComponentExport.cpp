@@ -36,9 +36,9 @@ void FullMainComponent::exportRenderedWav()
 
     juce::Component::SafePointer<FullMainComponent> self (this);
     exportChooser = startWavExport (FileChoosers::current(), currentTakeForExport(),
-                                    [self] (FileExport::Outcome outcome, const juce::File& file) {
+                                    [self] (FileExport::Outcome outcome, const juce::File& file, WriteFailure failure) {
                                         if (auto* w = self.getComponent())
-                                            w->exportFinished (outcome, file);
+                                            w->exportFinished (outcome, file, failure);
                                     });
 }
 
@@ -50,20 +50,20 @@ void FullMainComponent::exportGrooveMidi()
 
     juce::Component::SafePointer<FullMainComponent> self (this);
     exportChooser = startGrooveMidiExport (FileChoosers::current(), currentTakeForExport(),
-                                           [self] (FileExport::Outcome outcome, const juce::File& file) {
+                                           [self] (FileExport::Outcome outcome, const juce::File& file, WriteFailure failure) {
                                                if (auto* w = self.getComponent())
-                                                   w->exportFinished (outcome, file);
+                                                   w->exportFinished (outcome, file, failure);
                                            });
 }
 
-void FullMainComponent::exportFinished (FileExport::Outcome outcome, const juce::File& file)
+void FullMainComponent::exportFinished (FileExport::Outcome outcome, const juce::File& file, WriteFailure failure)
 {
     exportChooser.reset();
     if (outcome == FileExport::Outcome::cancelled)
         return;
     if (outcome == FileExport::Outcome::written)
         handOffToDaw();
-    statusLabel.setText (FileExport::statusText (outcome, file), juce::dontSendNotification);
+    statusLabel.setText (FileExport::statusText (outcome, file, failure), juce::dontSendNotification);
 }
 
 juce::File FullMainComponent::prepareDragFile (bool midi)

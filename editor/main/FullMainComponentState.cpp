@@ -391,25 +391,19 @@ void FullMainComponent::applyControlsTree (const juce::ValueTree& controls)
 //==============================================================================
 juce::File FullMainComponent::lastSampleFolderFile() const
 {
-    return quimber::settingsfiles::rememberedFolderFile (settingsOptions.getDefaultFile(),
-                                                         getMakerDataFolder (productFolder, {}));
+    namespace files = quimber::settingsfiles;
+    return files::rememberedFolderFile (files::usablePropertiesFile (settingsOptions.getDefaultFile()),
+                                        getMakerDataFolder (productFolder, {}));
 }
 
 juce::File FullMainComponent::initialBrowseFolder (int source) const
 {
     namespace files = quimber::settingsfiles;
     juce::String folderText;
-    // No remembered-folder file (no usable data folder): no settings file is read at all.
-    if (const auto remembered = lastSampleFolderFile(); remembered != juce::File())
-    {
-        if (remembered.existsAsFile())
-            folderText = files::readRememberedFolder (remembered);
-        else
-            folderText = files::readPropertiesValue (settingsOptions.getDefaultFile(),
-                                                     source == 1 ? files::legacyKeyB : files::legacyKeyA);
-    }
-
-    return files::chooseStartFolder (folderText, juce::File::getSpecialLocation (juce::File::userMusicDirectory),
-                                     juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
-                                     juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    if (const auto remembered = lastSampleFolderFile(); remembered.existsAsFile())
+        folderText = files::readRememberedFolder (remembered);
+    else
+        folderText = files::readPropertiesValue (files::usablePropertiesFile (settingsOptions.getDefaultFile()),
+                                                 source == 1 ? files::legacyKeyB : files::legacyKeyA);
+    return files::userStartFolder (folderText);
 }

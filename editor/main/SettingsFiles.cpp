@@ -20,18 +20,24 @@ bool readSmallFile (const juce::File& file, juce::MemoryBlock& bytes)
 }
 } // namespace
 
+juce::File usablePropertiesFile (const juce::File& defaultFile)
+{
+    if (defaultFile == juce::File())
+        return {};
+    const auto holder = defaultFile.getParentDirectory().getParentDirectory();
+    if (holder.getParentDirectory() == holder || ! holder.isDirectory())
+        return {};
+    return defaultFile;
+}
+
 juce::File rememberedFolderFile (const juce::File& propertiesFile, const juce::File& makerFolder)
 {
-    if (makerFolder == juce::File())
-        return {};
-
-    if (propertiesFile != juce::File())
-    {
-        const auto sibling = propertiesFile.getSiblingFile (rememberedFolderFileName);
-        if (sibling.existsAsFile())
-            return sibling;
-    }
-    return makerFolder.getChildFile (rememberedFolderFileName);
+    const auto sibling = propertiesFile != juce::File() ? propertiesFile.getSiblingFile (rememberedFolderFileName) : juce::File();
+    if (sibling != juce::File() && sibling.existsAsFile())
+        return sibling;
+    if (makerFolder != juce::File())
+        return makerFolder.getChildFile (rememberedFolderFileName);
+    return sibling;
 }
 
 juce::String readRememberedFolder (const juce::File& file)
@@ -67,5 +73,12 @@ juce::File chooseStartFolder (const juce::String& folderText, const juce::File& 
         if (candidate != juce::File() && candidate.isDirectory())
             return candidate;
     return home;
+}
+
+juce::File userStartFolder (const juce::String& folderText)
+{
+    return chooseStartFolder (folderText, juce::File::getSpecialLocation (juce::File::userMusicDirectory),
+                              juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                              juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 }
 } // namespace quimber::settingsfiles

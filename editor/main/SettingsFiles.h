@@ -13,9 +13,14 @@ constexpr const char* legacyKeyB = "lastLoadDirectoryB";
 // Settings files are a folder path or a few keys: anything larger is not one of ours.
 constexpr juce::int64 maxSettingsFileBytes = 1 << 20;
 
+// The framework's properties file as its options name it, or none when the folder meant to hold its
+// settings folder is missing or is a root (an empty HOME would put it at "/Ostrel").
+juce::File usablePropertiesFile (const juce::File& defaultFile);
+
 // Where the remembered folder is kept: next to the properties file when a file of that name exists
-// there, else in the maker's data folder for the product. Without a usable maker's data folder
-// (makerFolder empty) there is none: no file is read or written then.
+// there, else in the maker's data folder for the product; without a usable maker's data folder (a
+// new account without an application-data folder yet), next to the properties file all the same,
+// its folder made on the first write. None when neither is known.
 juce::File rememberedFolderFile (const juce::File& propertiesFile, const juce::File& makerFolder);
 
 // The folder path the file holds: its text as strict UTF-8, a line end after it dropped; empty
@@ -31,4 +36,8 @@ juce::String readPropertiesValue (const juce::File& propertiesFile, const juce::
 // music and documents; else home.
 juce::File chooseStartFolder (const juce::String& folderText, const juce::File& music, const juce::File& documents,
                               const juce::File& home);
+
+// chooseStartFolder with the user's own Music, Documents and home folders: where the Load and
+// export dialogs start.
+juce::File userStartFolder (const juce::String& folderText = {});
 } // namespace quimber::settingsfiles

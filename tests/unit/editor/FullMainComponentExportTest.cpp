@@ -167,11 +167,22 @@ TEST_F (WindowExportTest, ExportOutcomesReachTheStatusLine)
     EXPECT_EQ (access.status(), "Export failed - choose a writable folder") << "a cancel writes nothing";
     EXPECT_EQ (choosers.launches.size(), 3u);
 
+    // A read-only file in a writable folder is named as the cause, and stays as it was.
+    const auto held = folder.getChildFile ("held.wav");
+    ASSERT_TRUE (held.replaceWithText ("kept"));
+    ::chmod (held.getFullPathName().toRawUTF8(), 0444);
+    choosers.answers = { held };
+    window.exportRenderedWav();
+    deliverPostedMessages();
+    EXPECT_EQ (access.status(), "Export failed - the file is read-only");
+    EXPECT_EQ (held.loadFileAsString(), "kept");
+    EXPECT_FALSE (processor.isDawMode());
+
     // A live render that failed opens no dialog.
     access.setLiveRenderFailed (true);
     window.exportRenderedWav();
     window.exportGrooveMidi();
-    EXPECT_EQ (choosers.launches.size(), 3u);
+    EXPECT_EQ (choosers.launches.size(), 4u);
     EXPECT_EQ (window.prepareDragFile (true), juce::File());
 }
 

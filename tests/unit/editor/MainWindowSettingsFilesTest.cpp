@@ -15,15 +15,6 @@ namespace
 {
 namespace files = quimber::settingsfiles;
 
-// Every file below the folder, with its contents: what a test may compare before and after.
-juce::StringPairArray snapshot (const juce::File& folder)
-{
-    juce::StringPairArray all;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
-        all.set (f.getFullPathName(), f.isDirectory() ? juce::String ("<folder>") : f.loadFileAsString());
-    return all;
-}
-
 // A short source in a folder of its own, outside the sandboxed home.
 struct SourceFile
 {
@@ -171,27 +162,34 @@ TEST (MainWindowSettingsFiles, XdgFoldersOfTheUserDirsFileAreFollowed)
     EXPECT_EQ (window.initialBrowseFolder (0), tunes);
 }
 
-TEST (MainWindowSettingsFiles, WithoutAUsableDataFolderNoRememberedFolderIsReadOrWritten)
+TEST (MainWindowSettingsFiles, ANewAccountWithoutADataFolderRemembersTheFolderFromTheFirstLoad)
 {
-    SandboxHome home (false); // no ~/.config: the application-data folder is unusable
+    SandboxHome home (false); // no ~/.config yet: the application-data folder is unusable
     SourceFile source;
-    FullMainComponent window;
     const auto h = home.getHome();
-
-    // What an older version may have left next to the properties file is not read either.
-    const auto remembered = folderIn (h, "Remembered");
     const auto sibling = h.getChildFile ("Ostrel/LastSampleFolder.txt");
-    ASSERT_TRUE (sibling.getParentDirectory().createDirectory());
-    ASSERT_TRUE (sibling.replaceWithText (remembered.getFullPathName()));
-    writeProperties (h.getChildFile ("Ostrel/Ostrel.settings"), remembered.getFullPathName(), remembered.getFullPathName());
+    {
+        FullMainComponent window;
+        EXPECT_EQ (window.lastSampleFolderFile(), sibling);
+        EXPECT_EQ (window.initialBrowseFolder (0), h);
+        EXPECT_FALSE (sibling.getParentDirectory().exists()) << "asking creates nothing";
 
-    EXPECT_EQ (window.lastSampleFolderFile(), juce::File());
-    EXPECT_EQ (window.initialBrowseFolder (0), h);
-    EXPECT_EQ (window.initialBrowseFolder (1), h);
+        // What an older version left in the properties file is still the start folder.
+        const auto fromA = folderIn (h, "FromA");
+        writeProperties (h.getChildFile ("Ostrel/Ostrel.settings"), fromA.getFullPathName(), {});
+        EXPECT_EQ (window.initialBrowseFolder (0), fromA);
+        sibling.getParentDirectory().deleteRecursively();
 
-    const auto before = snapshot (h);
-    ASSERT_TRUE (window.loadSourceFile (source.file, 0));
-    EXPECT_EQ (snapshot (h), before) << "loading wrote nothing into the home folder";
+        ASSERT_TRUE (window.loadSourceFile (source.file, 0));
+        EXPECT_EQ (sibling.loadFileAsString(), source.folder.getFullPathName()) << "its folder made on the first write";
+    }
+
+    // The next session starts there, also once another program has made ~/.config.
+    ASSERT_TRUE (home.getConfigFolder().createDirectory());
+    FullMainComponent window;
+    EXPECT_EQ (window.lastSampleFolderFile(), sibling);
+    EXPECT_EQ (window.initialBrowseFolder (0), source.folder);
+    EXPECT_EQ (window.initialBrowseFolder (1), source.folder);
 }
 
 TEST (MainWindowSettingsFiles, AnEmptyHomeNeverPutsTheFileAtTheRoot)

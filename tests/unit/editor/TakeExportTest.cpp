@@ -5,6 +5,7 @@
 #include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/DesktopTestSupport.h"
 #include "tests/unit/common/FakeFileChoosers.h"
+#include "tests/unit/common/SandboxHome.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,7 @@ struct Outcome
 {
     FileExport::Outcome outcome;
     juce::File file;
+    WriteFailure failure;
 };
 
 struct TakeExportTest : ::testing::Test
@@ -92,7 +94,7 @@ struct TakeExportTest : ::testing::Test
 
     FileExport::Finished record()
     {
-        return [this] (FileExport::Outcome o, const juce::File& f) { outcomes.push_back ({ o, f }); };
+        return [this] (FileExport::Outcome o, const juce::File& f, WriteFailure w) { outcomes.push_back ({ o, f, w }); };
     }
 
     TemporaryFiles temporaryFiles()
@@ -128,6 +130,7 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
         FileExport::Outcome outcome;
         const char* written;                   // the file that must hold the WAV afterwards, if any
         int dialogs;
+        const char* status = nullptr;          // the status line after a failure
     };
     const auto shortStream = [] (bool claim) -> FileStreamOpener {
         return [claim] (const juce::File& f) { return std::make_unique<ShortWriteStream> (f, 10, claim); };
@@ -135,6 +138,21 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
     const auto keep = [existing] (const char* path) {
         return [existing, path] (TakeExportTest& t) { ASSERT_TRUE (t.file (path).replaceWithData (existing.getData(), existing.getSize())); };
     };
+
+    const auto readOnlyFolder = [] (TakeExportTest& t) {
+        ASSERT_TRUE (t.file ("locked").createDirectory());
+        ::chmod (t.file ("locked").getFullPathName().toRawUTF8(), 0555);
+    };
+    const auto readOnlyFile = [keep] (TakeExportTest& t) {
+        keep ("held.wav") (t);
+        ::chmod (t.file ("held.wav").getFullPathName().toRawUTF8(), 0444);
+    };
+    const auto linkToKept = [keep] (TakeExportTest& t) {
+        keep ("held.wav") (t);
+        ASSERT_EQ (::symlink ("held.wav", t.file ("link.wav").getFullPathName().toRawUTF8()), 0);
+    };
+    const char* const folderText = "Export failed - choose a writable folder";
+    const char* const writeText = "Export failed - the file could not be written";
 
     const Case cases[] = {
         { "saved", { "out.wav" }, {}, {}, FileExport::Outcome::written, "out.wav", 1 },
@@ -146,17 +164,17 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
           FileExport::Outcome::cancelled, nullptr, 2 },
         { "forced name is another file: asked again, then confirmed", { "held", "held.wav" }, keep ("held.wav"), {},
           FileExport::Outcome::written, "held.wav", 2 },
-        { "read-only folder", { "locked/out.wav" },
-          [] (TakeExportTest& t) { ASSERT_TRUE (t.file ("locked").createDirectory()); ::chmod (t.file ("locked").getFullPathName().toRawUTF8(), 0555); },
-          {}, FileExport::Outcome::failed, nullptr, 1 },
-        { "missing folder", { "missing/out.wav" }, {}, {}, FileExport::Outcome::failed, nullptr, 1 },
-        { "read-only file", { "held.wav" },
-          [keep] (TakeExportTest& t) { keep ("held.wav") (t); ::chmod (t.file ("held.wav").getFullPathName().toRawUTF8(), 0444); },
-          {}, FileExport::Outcome::failed, nullptr, 1 },
-        { "full disk", { "held.wav" }, keep ("held.wav"), shortStream (false), FileExport::Outcome::failed, nullptr, 1 },
-        { "bytes dropped without an error", { "held.wav" }, keep ("held.wav"), shortStream (true), FileExport::Outcome::failed, nullptr, 1 },
+        { "a link to a kept file is written through", { "link.wav" }, linkToKept, {}, FileExport::Outcome::written, "link.wav", 1 },
+        { "read-only folder", { "locked/out.wav" }, readOnlyFolder, {}, FileExport::Outcome::failed, nullptr, 1, folderText },
+        { "missing folder", { "missing/out.wav" }, {}, {}, FileExport::Outcome::failed, nullptr, 1, folderText },
+        { "read-only file", { "held.wav" }, readOnlyFile, {}, FileExport::Outcome::failed, nullptr, 1,
+          "Export failed - the file is read-only" },
+        { "a write that fails part way", { "held.wav" }, keep ("held.wav"), shortStream (false), FileExport::Outcome::failed,
+          nullptr, 1, writeText },
+        { "bytes dropped without an error", { "held.wav" }, keep ("held.wav"), shortStream (true), FileExport::Outcome::failed,
+          nullptr, 1, writeText },
         { "a folder under the forced name", { "dir" }, [] (TakeExportTest& t) { ASSERT_TRUE (t.file ("dir.wav").createDirectory()); },
-          {}, FileExport::Outcome::failed, nullptr, 1 },
+          {}, FileExport::Outcome::failed, nullptr, 1, "Export failed - that name is not a file" },
     };
 
     for (const auto& c : cases)
@@ -189,7 +207,11 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
             juce::MemoryBlock onDisk;
             EXPECT_TRUE (file (c.written).loadFileAsData (onDisk));
             EXPECT_EQ (onDisk, renderedWav);
-            EXPECT_EQ (FileExport::statusText (c.outcome, outcomes[0].file), "Exported " + juce::String (c.written));
+            EXPECT_EQ (FileExport::statusText (c.outcome, outcomes[0].file, outcomes[0].failure), "Exported " + juce::String (c.written));
+            if (juce::String (c.written) == "link.wav")
+            {
+                EXPECT_TRUE (file ("link.wav").isSymbolicLink());
+            }
         }
         else
         {
@@ -203,11 +225,11 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
 
         if (c.outcome == FileExport::Outcome::failed)
         {
-            EXPECT_EQ (FileExport::statusText (c.outcome, outcomes[0].file), "Export failed - choose a writable folder");
+            EXPECT_EQ (FileExport::statusText (c.outcome, outcomes[0].file, outcomes[0].failure), c.status);
         }
         if (c.outcome == FileExport::Outcome::cancelled)
         {
-            EXPECT_TRUE (FileExport::statusText (c.outcome, {}).isEmpty());
+            EXPECT_TRUE (FileExport::statusText (c.outcome, {}, outcomes[0].failure).isEmpty());
         }
 
         // Asked again starting at the forced name, so that the dialog warns about it.
@@ -222,7 +244,9 @@ TEST_F (TakeExportTest, WavExportOutcomesByTable)
 
 TEST_F (TakeExportTest, DialogsOfferTheTakesTempoAndTheGrooveName)
 {
-    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    SandboxHome home;
+    const auto music = home.getHome().getChildFile ("Music");
+    ASSERT_TRUE (music.createDirectory());
     struct Case { std::shared_ptr<quimber::RenderedTake> take; const char* name; };
     auto unset = takeWith (groove, renderedWav, 0.0);
     unset->controls.removeProperty ("bpm", nullptr);
@@ -256,6 +280,51 @@ TEST_F (TakeExportTest, DialogsOfferTheTakesTempoAndTheGrooveName)
     deliverPostedMessages(); // the WAV exports went with their loop; this one is cancelled
     ASSERT_EQ (outcomes.size(), 1u);
     EXPECT_EQ (outcomes[0].outcome, FileExport::Outcome::cancelled);
+}
+
+// A new account may have no Music folder: the same names are offered in Documents, else home,
+// and taking the offered name writes the file.
+TEST_F (TakeExportTest, DialogsStartInTheFirstExistingOfMusicDocumentsAndHome)
+{
+    SandboxHome home;
+    const auto h = home.getHome();
+    struct Case { bool music, documents; juce::File folder; };
+    const Case cases[] = {
+        { true, true, h.getChildFile ("Music") },
+        { false, true, h.getChildFile ("Documents") },
+        { true, false, h.getChildFile ("Music") },
+        { false, false, h },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.folder.getFullPathName());
+        for (const char* name : { "Music", "Documents" })
+            h.getChildFile (name).deleteRecursively();
+        if (c.music)
+        {
+            ASSERT_TRUE (h.getChildFile ("Music").createDirectory());
+        }
+        if (c.documents)
+        {
+            ASSERT_TRUE (h.getChildFile ("Documents").createDirectory());
+        }
+
+        for (const bool midi : { false, true })
+        {
+            const auto offered = c.folder.getChildFile (midi ? "Ostrel_groove.mid" : "Ostrel_128.0bpm.wav");
+            choosers.launches.clear();
+            outcomes.clear();
+            choosers.answers = { offered };
+            const auto take = current (takeWith (groove, renderedWav, 128.0));
+            auto exporter = midi ? startGrooveMidiExport (choosers, take, record()) : startWavExport (choosers, take, record());
+            deliverPostedMessages();
+            ASSERT_EQ (choosers.launches.size(), 1u);
+            EXPECT_EQ (choosers.launches[0].request.start, offered);
+            ASSERT_EQ (outcomes.size(), 1u);
+            EXPECT_EQ (outcomes[0].outcome, FileExport::Outcome::written) << offered.getFullPathName();
+            EXPECT_TRUE (offered.existsAsFile());
+        }
+    }
 }
 
 TEST_F (TakeExportTest, NothingToExportOpensNoDialog)
@@ -314,9 +383,9 @@ TEST_F (TakeExportTest, ClosingTheExportWhileItsDialogIsOpenReportsNothing)
     // The owner may drop the export from its own callback.
     choosers.answers = { file ("out.wav") };
     std::unique_ptr<FileExport> held;
-    held = startWavExport (choosers, current (nullptr), [&] (FileExport::Outcome o, const juce::File& f) {
+    held = startWavExport (choosers, current (nullptr), [&] (FileExport::Outcome o, const juce::File& f, WriteFailure w) {
         held.reset();
-        outcomes.push_back ({ o, f });
+        outcomes.push_back ({ o, f, w });
     });
     deliverPostedMessages();
     EXPECT_EQ (held, nullptr);

@@ -4,6 +4,21 @@
 
 #include <algorithm>
 
+#ifdef __linux__
+ #include "tests/unit/common/ForkedChild.h"
+
+ #include <fcntl.h>
+ #include <sched.h>
+ #include <sys/mount.h>
+ #include <sys/resource.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+
+ #include <csignal>
+ #include <cstring>
+ #include <string>
+#endif
+
 namespace
 {
 // Takes only the first `budget` bytes, then fails as a full disk does or claims success for what it dropped.
@@ -61,3 +76,192 @@ TEST_F (WholeFileWriterTest, ScratchFilesAreWholeOrGone)
 
     EXPECT_EQ (writeUniqueFile (folder, "x_", "wav", juce::MemoryBlock(), {}, FileDurability::scratch), juce::File());
 }
+
+// Linux only: permission bits, links, resource limits and mount namespaces.
+#ifdef __linux__
+
+namespace
+{
+constexpr const char* oldContent = "an older file the user keeps";
+
+int modeOf (const juce::File& f)
+{
+    struct stat info {};
+    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+}
+
+bool isLink (const juce::File& f)
+{
+    struct stat info {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+bool holds (const juce::File& f, const juce::MemoryBlock& bytes)
+{
+    juce::MemoryBlock onDisk;
+    return f.loadFileAsData (onDisk) && onDisk == bytes;
+}
+
+// The names in a folder, hidden ones included: a temporary left behind shows here.
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                juce::File::FollowSymlinks::no))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+// One write at the start, as the kernel's own control files want it.
+void writeOnce (const char* path, const std::string& text)
+{
+    const int fd = ::open (path, O_WRONLY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        (void) ! ::write (fd, text.data(), text.size());
+        ::close (fd);
+    }
+}
+
+// Runs step in a child process whose folder `at` is a tmpfs of `bytes` bytes, seen by nobody else;
+// the step's result, or -1 when this system lets no process mount one (neither as root nor in a
+// user namespace).
+int onSmallDisk (const juce::File& at, int bytes, std::function<int()> step)
+{
+    const auto path = at.getFullPathName().toStdString();
+    ForkedChild child ([path, bytes, step] {
+        if (::unshare (CLONE_NEWNS) != 0)
+        {
+            const auto uid = ::getuid(), gid = ::getgid();
+            if (::unshare (CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                return 255;
+            // Be this user inside the namespace too, so that files keep an owner.
+            writeOnce ("/proc/self/setgroups", "deny");
+            writeOnce ("/proc/self/uid_map", "0 " + std::to_string (uid) + " 1");
+            writeOnce ("/proc/self/gid_map", "0 " + std::to_string (gid) + " 1");
+        }
+        // Nothing mounted here may reach the test's own view of the files.
+        if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return 255;
+        const auto options = "size=" + std::to_string (bytes) + ",mode=0755";
+        if (::mount ("ostrel-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            return 255;
+        return step();
+    });
+    const auto result = child.result();
+    return result == 255 ? -1 : result;
+}
+} // namespace
+
+TEST_F (WholeFileWriterTest, ReplacingKeepsThePermissionBitsOfTheReplacedFile)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("held.wav");
+    for (const int mode : { 0600, 0664, 0640 })
+    {
+        ASSERT_TRUE (file.replaceWithText (oldContent));
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode), 0);
+        EXPECT_EQ (writeWholeFile (file, bytes), WriteFailure::none);
+        EXPECT_TRUE (holds (file, bytes));
+        EXPECT_EQ (modeOf (file), mode) << std::oct << mode;
+    }
+    EXPECT_EQ (namesIn (folder), juce::StringArray ("held.wav"));
+}
+
+TEST_F (WholeFileWriterTest, LinksAreWrittenThroughToTheFileTheyName)
+{
+    const auto real = folder.getChildFile ("real");
+    const auto elsewhere = folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (real.createDirectory());
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto held = real.getChildFile ("held.wav");
+    const auto link = [] (const juce::File& at, const char* to) {
+        EXPECT_EQ (::symlink (to, at.getFullPathName().toRawUTF8()), 0) << to;
+        return at;
+    };
+
+    // Absolute, relative and a chain of two; the private file stays private.
+    const juce::File links[] = {
+        link (elsewhere.getChildFile ("absolute.wav"), held.getFullPathName().toRawUTF8()),
+        link (elsewhere.getChildFile ("relative.wav"), "../real/held.wav"),
+        link (elsewhere.getChildFile ("chain.wav"), "relative.wav"),
+    };
+    for (const auto& l : links)
+    {
+        ASSERT_TRUE (held.replaceWithText (oldContent));
+        ASSERT_EQ (::chmod (held.getFullPathName().toRawUTF8(), 0600), 0);
+        bytes.fillWith ((juce::uint8) l.getFileName()[0]);
+        EXPECT_EQ (writeWholeFile (l, bytes), WriteFailure::none) << l.getFileName();
+        EXPECT_TRUE (isLink (l)) << l.getFileName();
+        EXPECT_TRUE (holds (held, bytes)) << l.getFileName();
+        EXPECT_EQ (modeOf (held), 0600) << l.getFileName();
+    }
+    EXPECT_EQ (namesIn (real), juce::StringArray ("held.wav")) << "the temporary went beside the real file and is gone";
+
+    // Links that lead nowhere, or to what is no file, are refused and stay as they were.
+    struct Refusal { juce::File link; WriteFailure failure; };
+    const Refusal refusals[] = {
+        { link (elsewhere.getChildFile ("dangling.wav"), "../real/gone.wav"), WriteFailure::brokenLink },
+        { link (elsewhere.getChildFile ("loop.wav"), "loop2.wav"), WriteFailure::brokenLink },
+        { link (elsewhere.getChildFile ("loop2.wav"), "loop.wav"), WriteFailure::brokenLink },
+        { link (elsewhere.getChildFile ("folder.wav"), "../real"), WriteFailure::notAFile },
+    };
+    const auto before = namesIn (elsewhere);
+    for (const auto& r : refusals)
+    {
+        EXPECT_EQ (writeWholeFile (r.link, bytes), r.failure) << r.link.getFileName();
+        EXPECT_TRUE (isLink (r.link)) << r.link.getFileName();
+    }
+    EXPECT_EQ (namesIn (elsewhere), before);
+    EXPECT_EQ (namesIn (real), juce::StringArray ("held.wav"));
+
+    // A link to a read-only file: the file's rule holds.
+    ASSERT_EQ (::chmod (held.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto kept = held.loadFileAsString();
+    EXPECT_EQ (writeWholeFile (links[0], bytes), WriteFailure::fileReadOnly);
+    EXPECT_EQ (held.loadFileAsString(), kept);
+}
+
+// A disk that fills up while the new file is written, and a write refused for another reason (the
+// process's file size limit): each is named as it is, and the old file stays whole.
+TEST_F (WholeFileWriterTest, AFullDiskAndOtherWriteFailuresLeaveTheOldFileWhole)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::MemoryBlock old (oldContent, strlen (oldContent));
+    juce::MemoryBlock large (256 * 1024, true);
+    large.fillWith (0x5a);
+
+    const auto disk = folder.getChildFile ("disk");
+    ASSERT_TRUE (disk.createDirectory());
+    const auto onDisk = disk.getChildFile ("held.wav");
+    // The child reports 100 + the failure, or 1 when the old file or the folder changed.
+    const auto result = onSmallDisk (disk, 64 * 1024, [onDisk, old, large] {
+        if (! onDisk.replaceWithData (old.getData(), old.getSize()))
+            return 2;
+        const auto failure = writeWholeFile (onDisk, large);
+        return holds (onDisk, old) && namesIn (onDisk.getParentDirectory()) == juce::StringArray ("held.wav")
+                   ? 100 + (int) failure : 1;
+    });
+    if (result < 0)
+    {
+        GTEST_SKIP() << "no small disk can be mounted here (neither root nor user namespaces)";
+    }
+    EXPECT_EQ (result, 100 + (int) WriteFailure::diskFull);
+
+    const auto held = folder.getChildFile ("held.wav");
+    ASSERT_TRUE (held.replaceWithData (old.getData(), old.getSize()));
+    ForkedChild limited ([held, large] {
+        ::signal (SIGXFSZ, SIG_IGN);
+        const rlimit limit { 4096, 4096 };
+        if (::setrlimit (RLIMIT_FSIZE, &limit) != 0)
+            return 1;
+        return 100 + (int) writeWholeFile (held, large);
+    });
+    EXPECT_EQ (limited.result(), 100 + (int) WriteFailure::writeFailed);
+    limited.release();
+    EXPECT_TRUE (holds (held, old));
+    EXPECT_EQ (namesIn (folder), juce::StringArray ({ "disk", "held.wav" }));
+}
+
+#endif
