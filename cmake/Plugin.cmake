@@ -39,6 +39,11 @@ if(OSTREL_RESOURCE_FILES)
     target_link_libraries(Ostrel PRIVATE OstrelBinaryData)
 endif()
 
+# The stand-alone app is our own (editor/standalone/), built on the framework's window and holder.
+if(TARGET Ostrel_Standalone)
+    target_compile_definitions(Ostrel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+endif()
+
 target_compile_definitions(Ostrel
     PUBLIC
         JUCE_WEB_BROWSER=0

@@ -1,6 +1,7 @@
 #include "editor/QuimberAudioProcessorEditor.h"
 
 #include "editor/EditorScale.h"
+#include "editor/standalone/AudioOutputStatus.h"
 #include "processor/QuimberAudioProcessor.h"
 
 using namespace quimber::editorsize;
@@ -10,6 +11,7 @@ QuimberAudioProcessorEditor::QuimberAudioProcessorEditor (QuimberAudioProcessor&
 {
     mainComponent = std::make_unique<FullMainComponent>();
     mainComponent->attachProcessor (&p);
+    mainComponent->setAudioOutputStatus (AudioOutputStatus::forProcessor (p));
     pluginProcessor.setMainComponent (mainComponent.get());
     addAndMakeVisible (*mainComponent);
 

@@ -10,6 +10,7 @@
  #include <windows.h>
 #else
  #include <cerrno>
+ #include <cstdio>
  #include <cstdlib>
  #include <fcntl.h>
  #include <sys/file.h>
@@ -184,6 +185,13 @@ bool SharedFile::replaceFile (const juce::File& temporary, const juce::File& tar
 {
     return MoveFileExW (temporary.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool SharedFile::renameWithoutReplacing (const juce::File& file, const juce::File& newName)
+{
+    // Without MOVEFILE_REPLACE_EXISTING an existing target makes the move fail.
+    return MoveFileExW (file.getFullPathName().toWideCharPointer(), newName.getFullPathName().toWideCharPointer(),
+                        MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 #else
@@ -377,5 +385,31 @@ bool SharedFile::replaceFile (const juce::File& temporary, const juce::File& tar
     if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return false;
     return syncPath (target.getParentDirectory(), O_RDONLY | O_DIRECTORY);
+}
+
+bool SharedFile::renameWithoutReplacing (const juce::File& file, const juce::File& newName)
+{
+    const auto* from = file.getFullPathName().toRawUTF8();
+    const auto* to = newName.getFullPathName().toRawUTF8();
+    bool renamed = false;
+   #if defined (__linux__) && defined (RENAME_NOREPLACE)
+    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        renamed = true;
+    else if (errno != EINVAL && errno != ENOSYS)
+        return false; // EEXIST among them
+   #endif
+    // Where the flag is unknown: a second name (refused when the target exists), then the first goes.
+    if (! renamed)
+    {
+        if (::link (from, to) != 0)
+            return false;
+        if (::unlink (from) != 0)
+        {
+            ::unlink (to);
+            return false;
+        }
+    }
+    syncPath (newName.getParentDirectory(), O_RDONLY | O_DIRECTORY); // the rename stands either way
+    return true;
 }
 #endif

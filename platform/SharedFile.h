@@ -73,6 +73,10 @@ public:
     // Both files must be in the same folder.
     static bool replaceFile (const juce::File& temporary, const juce::File& target);
 
+    // Gives a file a new name in the same folder, never replacing anything that has that name:
+    // false when something exists there or the folder refuses. Needs no read permission on the file.
+    static bool renameWithoutReplacing (const juce::File& file, const juce::File& newName);
+
 private:
     SharedFile() = delete;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job: set up, build the VST3 and the standalone app, install the VST3 into ~/.vst3,
-# then start the standalone app (under Xvfb when there is no display).
+# then start the standalone app (under Xvfb, saying so, when there is no display).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -18,5 +18,12 @@ echo "Starting the standalone app: $app"
 if [ -n "${DISPLAY:-}" ]; then
   exec "$app"
 else
+  cat <<'MESSAGE'
+No display (DISPLAY is not set): the app starts under Xvfb, a virtual X server whose screen
+nothing shows. The app runs, but you cannot see or use its window.
+To see the window, run this script where an X display is available: from a terminal of a
+desktop session, over SSH with X forwarding (ssh -X), or with DISPLAY naming an X server you
+may use. Press Ctrl+C to stop the app.
+MESSAGE
   exec xvfb-run -a "$app"
 fi

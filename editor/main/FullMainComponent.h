@@ -37,6 +37,7 @@
 #include <memory>
 #include <vector>
 
+class AudioOutputStatus;
 class QuimberAudioProcessor;
 struct CurrentTake;
 struct TemporaryFiles;
@@ -74,6 +75,8 @@ public:
     // Processor (FullMainComponentProcessor.cpp)
     void attachProcessor (juce::AudioProcessor* p);
     void cancelPendingDrags();
+    // The stand-alone app's audio output; none inside a host, where the host's output is taken to run.
+    void setAudioOutputStatus (const AudioOutputStatus* status);
 
     // EditorLink: what the processor asks of the window when it detaches or captures state.
     void cancelCurveDrag() override;
@@ -176,6 +179,7 @@ public:
 private:
     friend struct FullMainComponentTestAccess;
     friend struct MainWindowTransportTestAccess;
+    friend struct StandaloneOutputTestAccess;
     friend struct MainWindowLayoutTestAccess; // layout and painting tests
     friend struct MainWindowControlsTestAccess;
     friend struct MainWindowCreationTestAccess;
@@ -268,6 +272,8 @@ private:
 
     // Processor steps shared by several handlers (FullMainComponentProcessor.cpp).
     QuimberAudioProcessor* quimberProcessor() const;
+    // Nothing can sound: the stand-alone app's output device does not run.
+    bool audioOutputMissing() const;
     void stopSourceAudition();
     void writeDawMode (bool on);
 
@@ -275,6 +281,7 @@ private:
     juce::Slider* knob (int index);
 
     juce::AudioProcessor* processor = nullptr; // set once by attachProcessor
+    const AudioOutputStatus* audioOutput = nullptr;
 
     //==============================================================================
     // Members in construction order; destruction runs bottom to top.

@@ -3,6 +3,7 @@
 #include "editor/main/FullMainComponent.h"
 
 #include "editor/main/TransportRules.h"
+#include "editor/standalone/AudioOutputStatus.h"
 #include "processor/QuimberAudioProcessor.h"
 
 void FullMainComponent::attachProcessor (juce::AudioProcessor* p)
@@ -37,6 +38,16 @@ void FullMainComponent::finishPendingLiveRender()
 QuimberAudioProcessor* FullMainComponent::quimberProcessor() const
 {
     return dynamic_cast<QuimberAudioProcessor*> (processor);
+}
+
+void FullMainComponent::setAudioOutputStatus (const AudioOutputStatus* status)
+{
+    audioOutput = status;
+}
+
+bool FullMainComponent::audioOutputMissing() const
+{
+    return audioOutput != nullptr && ! audioOutput->isOutputRunning();
 }
 
 void FullMainComponent::stopSourceAudition()

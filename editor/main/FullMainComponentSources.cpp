@@ -280,6 +280,12 @@ void FullMainComponent::auditionSourceSelection (int source)
     if (buffer == nullptr)
         return;
 
+    if (audioOutputMissing())
+    {
+        statusLabel.setText (transport::noAudioOutputText, juce::dontSendNotification);
+        return;
+    }
+
     const double rate = engine->getSources().getSampleRate (source);
     const auto loop = sourceaudition::makeBuffer (*buffer, sourceSelections[(size_t) source], rate);
     if (loop.getNumSamples() > 0)

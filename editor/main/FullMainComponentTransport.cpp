@@ -81,7 +81,8 @@ void FullMainComponent::refreshControls()
 
         hostPlayingShown = transport::hostPlayingShown (hostSyncEnabled, midiTriggerEnabled, dawMode, lastHostIsPlaying, q->hasTake());
         const auto look = transport::playButtonLook (hasRenderedTake, hostPlayingShown,
-                                                     q->getPerformanceControls().activeVoices.load(), q->isPreviewPlaying());
+                                                     q->getPerformanceControls().activeVoices.load(),
+                                                     q->isPreviewPlaying() && ! audioOutputMissing());
         playButton.setEnabled (look.enabled);
         playButton.setButtonText (look.text);
         playButton.setTooltip (look.tooltip);
@@ -118,7 +119,7 @@ void FullMainComponent::refreshButtons()
     fillsSlider.setTooltip (transport::fillsTooltip);
 
     auto* q = quimberProcessor();
-    const int auditioned = q != nullptr ? q->getAuditionSource() : -1;
+    const int auditioned = q != nullptr && ! audioOutputMissing() ? q->getAuditionSource() : -1;
     for (int i = 0; i < 2; ++i)
     {
         auto& view = *waveformViews[(size_t) i];
@@ -243,7 +244,8 @@ void FullMainComponent::togglePlayback()
     }
     else if (hasRenderedTake)
     {
-        const bool playing = ! q->isPreviewPlaying();
+        // Without an output PLAY only stops: the status line says why nothing starts.
+        const bool playing = ! q->isPreviewPlaying() && ! audioOutputMissing();
         q->setPreviewPlaying (playing);
         transportPlaying = playing;
         playButton.setButtonText (transport::playStopText (playing));
@@ -304,6 +306,7 @@ void FullMainComponent::updateStatusLine()
     state.midiTriggerEnabled = midiTriggerEnabled;
     state.hostSyncEnabled = hostSyncEnabled;
     state.autoRemix = autoRegenerateOnChange;
+    state.audioOutputMissing = audioOutputMissing();
 
     const auto text = transport::statusLineText (state);
     statusLabel.setText (text, juce::dontSendNotification);

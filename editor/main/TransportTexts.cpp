@@ -6,6 +6,7 @@ namespace transport
 {
 const char* const fillsTooltip = "Add quiet fills into the selected style gaps. Imported exact rhythms keep their rests; "
                                  "Use selected style enables automatic fills.";
+const char* const noAudioOutputText = "No audio output - choose a device in Options > Audio/MIDI Settings";
 
 juce::String tempoText (double bpm)
 {
@@ -20,13 +21,16 @@ juce::String tempoText (double bpm)
 
 juce::String statusLineText (const StatusState& s)
 {
-    if (s.auditionSource == 0 || s.auditionSource == 1)
+    // Without an output nothing is claimed to sound.
+    if (! s.audioOutputMissing && (s.auditionSource == 0 || s.auditionSource == 1))
         return juce::String (s.auditionSource == 0 ? "Source A" : "Source B")
                + " / Auditioning selection loop - P or Stop to finish";
 
     juce::String text = tempoText (s.bpm) + " BPM / ";
     if (! s.hasRenderedTake)
         text << "Choose a Style, then NEW TAKE";
+    else if (s.audioOutputMissing)
+        text << noAudioOutputText;
     else if (s.previewPlaying)
         text << "Auditioning rendered take";
     else if (s.dawMode)

@@ -17,6 +17,7 @@ struct StatusState
     bool hostSyncEnabled = true;
     bool hostIsPlaying = false;
     bool autoRemix = false;
+    bool audioOutputMissing = false; // the stand-alone app's output device does not run
 };
 
 juce::String statusLineText (const StatusState& state);
@@ -44,4 +45,6 @@ ButtonLook fullViewButtonLook (double zoom, double rangeStart, double rangeEnd);
 ButtonLook sourcePlayButtonLook (bool loaded, bool auditioned);
 
 extern const char* const fillsTooltip;
+// Why nothing plays in the stand-alone app, and where to mend it.
+extern const char* const noAudioOutputText;
 } // namespace transport

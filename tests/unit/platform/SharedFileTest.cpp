@@ -172,4 +172,26 @@ TEST_F (SharedFileTest, FolderWithoutWritePermissionIsReadOnlyEvenForAnAdministr
     EXPECT_FALSE (SharedFile::isReadOnlyFolder (child ("file.txt")));
 }
 
+TEST_F (SharedFileTest, RenameWithoutReplacingNeverTouchesAnExistingName)
+{
+    const auto original = child ("settings");
+    const auto taken = child ("taken");
+    ASSERT_TRUE (original.replaceWithText ("original"));
+    ASSERT_TRUE (taken.replaceWithText ("taken"));
+    ASSERT_EQ (::chmod (original.getFullPathName().toRawUTF8(), 0), 0); // no read permission needed
+
+    EXPECT_FALSE (SharedFile::renameWithoutReplacing (original, taken));
+    EXPECT_TRUE (original.exists());
+    EXPECT_EQ (taken.loadFileAsString(), "taken");
+
+    const auto aside = child ("aside");
+    EXPECT_TRUE (SharedFile::renameWithoutReplacing (original, aside));
+    EXPECT_FALSE (original.exists());
+    ASSERT_EQ (::chmod (aside.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (aside.loadFileAsString(), "original");
+
+    EXPECT_FALSE (SharedFile::renameWithoutReplacing (child ("missing"), child ("elsewhere")));
+    EXPECT_FALSE (child ("elsewhere").exists());
+}
+
 #endif
