@@ -258,6 +258,7 @@ void FullMainComponent::setupSourcePanel()
     autoRemixToggle.onClick = [this] { autoRegenerateOnChange = autoRemixToggle.getToggleState(); };
     hostSyncToggle.onClick = [this] { hostSyncClicked(); };
     midiTriggerToggle.onClick = [this] { armMidiTriggerFromToggle(); };
+    updateTempoTooltip(); // the tempo controls show Host Sync's state from the first open on
 
     for (auto& label : sourceInfoLabels)
     {
