@@ -8,6 +8,39 @@ juce::Font ModernLookAndFeel::themeFont (float height, int styleFlags)
     return juce::Font (resolveFontFace (faceName), height, styleFlags);
 }
 
+ModernLookAndFeel::TextPlacement ModernLookAndFeel::labelTextPlacement (const juce::Label& label)
+{
+    const auto& labelFont = label.getFont();
+    const auto squeeze = label.getMinimumHorizontalScale();
+    return { themeFont (std::max (labelFont.getHeight(), 16.0f), labelFont.isBold() ? juce::Font::bold : juce::Font::plain),
+             label.getBorderSize().subtractedFrom (label.getLocalBounds()), label.getJustificationType(), 1,
+             squeeze > 0.0f ? squeeze : labelSqueeze };
+}
+
+// As LookAndFeel_V2 places a text button's text, with V4's font.
+ModernLookAndFeel::TextPlacement ModernLookAndFeel::buttonTextPlacement (juce::TextButton& button)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    const int yIndent = std::min (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = std::min (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = std::min (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = std::min (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    return { font,
+             { leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent, button.getHeight() - yIndent * 2 },
+             juce::Justification::centred, 2, juce::Font::getDefaultMinimumHorizontalScaleFactor() };
+}
+
+// As LookAndFeel_V4 places a toggle button's text beside its tick box.
+ModernLookAndFeel::TextPlacement ModernLookAndFeel::toggleTextPlacement (const juce::ToggleButton& button)
+{
+    const auto fontSize = std::min (15.0f, (float) button.getHeight() * 0.75f);
+    const auto tickWidth = fontSize * 1.1f;
+    return { juce::Font (fontSize),
+             button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2),
+             juce::Justification::centredLeft, 10, juce::Font::getDefaultMinimumHorizontalScaleFactor() };
+}
+
 ModernLookAndFeel::ModernLookAndFeel()
 {
     setDefaultSansSerifTypefaceName (resolveFontFace (faceName));
@@ -57,6 +90,35 @@ void ModernLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     g.drawRoundedRectangle (area, corner, 1.0f);
 }
 
+void ModernLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto placement = buttonTextPlacement (button);
+    if (placement.area.getWidth() <= 0)
+        return;
+    g.setFont (placement.font);
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawFittedText (button.getButtonText(), placement.area, placement.justification, placement.maximumLines,
+                      placement.minimumHorizontalScale);
+}
+
+void ModernLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                                          bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto placement = toggleTextPlacement (button);
+    const auto tickWidth = placement.font.getHeight() * 1.1f;
+    drawTickBox (g, button, 4.0f, ((float) button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
+                 button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+
+    g.setColour (button.findColour (juce::ToggleButton::textColourId));
+    g.setFont (placement.font);
+    if (! button.isEnabled())
+        g.setOpacity (0.5f);
+    g.drawFittedText (button.getButtonText(), placement.area, placement.justification, placement.maximumLines,
+                      placement.minimumHorizontalScale);
+}
+
 void ModernLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     g.setColour (editor.hasKeyboardFocus (true) ? Palette::accent : Palette::outline);
@@ -102,12 +164,18 @@ void ModernLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     if (label.isBeingEdited())
         return;
 
-    const auto& labelFont = label.getFont();
-    g.setFont (themeFont (std::max (labelFont.getHeight(), 16.0f),
-                          labelFont.isBold() ? juce::Font::bold : juce::Font::plain));
+    const auto placement = labelTextPlacement (label);
+    g.setFont (placement.font);
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.4f));
-    g.drawFittedText (label.getText(), label.getBorderSize().subtractedFrom (label.getLocalBounds()),
-                      label.getJustificationType(), 1, 0.85f);
+    g.drawFittedText (label.getText(), placement.area, placement.justification, placement.maximumLines,
+                      placement.minimumHorizontalScale);
+}
+
+juce::Label* ModernLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = LookAndFeel_V4::createSliderTextBox (slider);
+    box->setBorderSize ({ 1, 2, 1, 2 }); // "100 ms" in the 49 px box of the Spread knob
+    return box;
 }
 
 void ModernLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

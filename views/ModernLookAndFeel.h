@@ -32,10 +32,32 @@ public:
     static constexpr const char* faceName = "Segoe UI";
     static juce::Font themeFont (float height, int styleFlags = juce::Font::plain);
 
+    // Where and how the look draws the text of a label, a text button or a toggle button: the
+    // font, the area, the lines it may take and how far it may be squeezed before it is cut.
+    // Drawing goes through these, so a check that a text fits its placement holds for the window.
+    struct TextPlacement
+    {
+        juce::Font font;
+        juce::Rectangle<int> area;
+        juce::Justification justification = juce::Justification::centred;
+        int maximumLines = 1;
+        float minimumHorizontalScale = 1.0f;
+    };
+    // A label's own minimum horizontal scale, when it has one, replaces labelSqueeze.
+    static constexpr float labelSqueeze = 0.85f;
+    static TextPlacement labelTextPlacement (const juce::Label&);
+    TextPlacement buttonTextPlacement (juce::TextButton&);
+    static TextPlacement toggleTextPlacement (const juce::ToggleButton&);
+
     ModernLookAndFeel();
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
 
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
@@ -49,6 +71,9 @@ public:
                        int buttonW, int buttonH, juce::ComboBox&) override;
 
     void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    // V4's text box with a narrower inner margin, so that a value fits the small boxes beside the knobs.
+    juce::Label* createSliderTextBox (juce::Slider&) override;
 
     // Horizontal sliders go to drawFilmStripFader with the accent; other linear styles stay V4's.
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

@@ -258,6 +258,7 @@ void FullMainComponent::setupSourcePanel()
     autoRemixToggle.onClick = [this] { autoRegenerateOnChange = autoRemixToggle.getToggleState(); };
     hostSyncToggle.onClick = [this] { hostSyncClicked(); };
     midiTriggerToggle.onClick = [this] { armMidiTriggerFromToggle(); };
+    updateTempoTooltip(); // the tempo controls show Host Sync's state from the first open on
 
     for (auto& label : sourceInfoLabels)
     {
@@ -309,6 +310,10 @@ void FullMainComponent::configureKnob (int index, juce::Slider& slider, juce::La
         caption.setComponentID (row.captionId);
     caption.setFont (row.rotary ? ModernLookAndFeel::themeFont (18.0f, juce::Font::bold) : ModernLookAndFeel::themeFont (11.0f));
     caption.setJustificationType (row.rotary ? juce::Justification::centredLeft : juce::Justification::centred);
+    // A knob-row caption may be squeezed further than the look's default before it is cut:
+    // "EXACT RHYTHM" takes the Fills caption's 110 px in a wide face.
+    if (row.rotary)
+        caption.setMinimumHorizontalScale (0.7f);
 }
 
 void FullMainComponent::setupCurvesAndKnobs()

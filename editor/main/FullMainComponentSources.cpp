@@ -273,6 +273,7 @@ void FullMainComponent::auditionSourceSelection (int source)
     if (q->getAuditionSource() == source)
     {
         q->stopAudition();
+        updateStatusLine(); // the user's action replaces a message still held on the line
         return;
     }
 
@@ -290,6 +291,7 @@ void FullMainComponent::auditionSourceSelection (int source)
     const auto loop = sourceaudition::makeBuffer (*buffer, sourceSelections[(size_t) source], rate);
     if (loop.getNumSamples() > 0)
         q->startAudition (source, loop, rate); // a refused loop leaves everything as it was
+    updateStatusLine();
 }
 
 bool FullMainComponent::handleSourceKey (const juce::KeyPress& key)

@@ -315,7 +315,8 @@ void FullMainComponent::updateStatusLine()
 
 void FullMainComponent::refreshStatusLine()
 {
-    if (statusHold.keepsMessage (statusLabel.getText(), nowMs()))
+    auto* q = quimberProcessor();
+    if (statusHold.keepsMessage (statusLabel.getText(), nowMs(), q != nullptr ? q->getAuditionSource() : -1))
         return;
     updateStatusLine();
 }

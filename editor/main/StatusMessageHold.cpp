@@ -1,6 +1,6 @@
 #include "editor/main/StatusMessageHold.h"
 
-bool StatusMessageHold::keepsMessage (const juce::String& shownText, double nowMs)
+bool StatusMessageHold::keepsMessage (const juce::String& shownText, double nowMs, int auditionSource)
 {
     if (shownText.isEmpty() || (haveWritten && shownText == lastWritten))
     {
@@ -12,9 +12,11 @@ bool StatusMessageHold::keepsMessage (const juce::String& shownText, double nowM
     {
         message = shownText;
         messageSinceMs = nowMs;
+        messageAudition = auditionSource;
     }
-    // A clock that went backwards ends the hold rather than stretching it.
-    return nowMs >= messageSinceMs && nowMs - messageSinceMs < holdMs;
+    // An audition that starts or stops is shown at once: the user hears it already. A clock that
+    // went backwards ends the hold rather than stretching it.
+    return auditionSource == messageAudition && nowMs >= messageSinceMs && nowMs - messageSinceMs < holdMs;
 }
 
 void StatusMessageHold::wrote (const juce::String& text)

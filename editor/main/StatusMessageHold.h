@@ -10,9 +10,10 @@ class StatusMessageHold
 public:
     static constexpr double holdMs = 4000.0;
 
-    // shownText is what the line shows now. True while a message written by someone else is
-    // younger than holdMs: the timer leaves the line alone.
-    bool keepsMessage (const juce::String& shownText, double nowMs);
+    // shownText is what the line shows now, auditionSource the source auditioned now (-1: none).
+    // True while a message written by someone else is younger than holdMs and no source audition
+    // started or stopped since it appeared: the timer leaves the line alone.
+    bool keepsMessage (const juce::String& shownText, double nowMs, int auditionSource);
 
     // The status refresh wrote its own text (a later different text is a new message).
     void wrote (const juce::String& text);
@@ -20,5 +21,6 @@ public:
 private:
     juce::String lastWritten, message;
     double messageSinceMs = 0.0;
+    int messageAudition = -1;
     bool haveWritten = false;
 };

@@ -284,8 +284,10 @@ TEST (MainWindowControls, ButtonsTogglesAndFieldsCarryTheirTextsTooltipsAndColou
     EXPECT_FALSE (tempo.isMultiLine());
     EXPECT_FLOAT_EQ (tempo.getFont().getHeight(), 14.0f);
     EXPECT_EQ (tempo.getJustificationType(), juce::Justification::centred);
-    EXPECT_EQ (tempo.findColour (juce::TextEditor::textColourId), juce::Colour (0xfff4f5f6));
-    EXPECT_EQ (tempo.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff0b0b0c));
+    // A new window starts under Host Sync, whose look the field wears (MainWindowSources checks it).
+    EXPECT_TRUE (tempo.isReadOnly());
+    EXPECT_EQ (tempo.findColour (juce::TextEditor::textColourId), juce::Colour (0xff808080).withAlpha (0.6f));
+    EXPECT_EQ (tempo.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff101011).darker (0.4f));
 
     auto& box = access.styleBox();
     EXPECT_EQ (box.getSelectedId(), 1);

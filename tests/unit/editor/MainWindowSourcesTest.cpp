@@ -31,6 +31,7 @@ struct SourcesTestAccess
     juce::TextButton& normalizeButton (int i) { return w.normalizeButtons[(size_t) i]; }
     juce::TextEditor& tempoEditor() { return w.tempoEditor; }
     juce::TextButton& tempoButton() { return w.tempoButton; }
+    juce::ToggleButton& hostSyncToggle() { return w.hostSyncToggle; }
     juce::TextButton& playButton() { return w.playButton; }
     juce::TextButton& createButton() { return w.createButton; }
     juce::TextButton& exportButton() { return w.exportButton; }
@@ -69,7 +70,6 @@ struct SourcesTestAccess
         if (hasWav)
             w.renderedWav.append ("RIFF", 4);
     }
-    void setHostSync (bool on) { w.hostSyncEnabled = on; }
 
     void changeRange (int i, double start, double end) { w.applySourceRange (i, start, end); }
     void commitTempo() { w.commitTempoText(); }
@@ -733,31 +733,58 @@ TEST_F (MainWindowSources, TempoFieldCommitsByTable)
     window.attachProcessor (nullptr);
 }
 
-TEST_F (MainWindowSources, HostSyncLookOfTheTempoControls)
+namespace
+{
+// The tempo field and the BPM button as Host Sync leaves them.
+void expectHostSyncLook (SourcesTestAccess& access, bool synced)
+{
+    auto& field = access.tempoEditor();
+    auto& button = access.tempoButton();
+    EXPECT_EQ (access.hostSyncToggle().getToggleState(), synced);
+    EXPECT_EQ (field.isReadOnly(), synced);
+    EXPECT_EQ (button.isEnabled(), ! synced);
+    EXPECT_FLOAT_EQ (field.getAlpha(), synced ? 0.6f : 1.0f);
+    EXPECT_FLOAT_EQ (button.getAlpha(), synced ? 0.6f : 1.0f);
+    EXPECT_EQ (field.findColour (juce::TextEditor::backgroundColourId),
+               synced ? juce::Colour (0xff101011).darker (0.4f) : juce::Colour (0xff101011));
+    EXPECT_EQ (field.findColour (juce::TextEditor::textColourId),
+               synced ? juce::Colour (0xff808080).withAlpha (0.6f) : juce::Colour (0xfff8701c));
+    EXPECT_EQ (field.findColour (juce::TextEditor::outlineColourId),
+               synced ? juce::Colour (0xff808080).withAlpha (0.6f) : juce::Colour (0xfff8701c).withAlpha (0.6f));
+    EXPECT_EQ (field.getTooltip(), synced ? "BPM is controlled by DAW (Host Sync is enabled)" : "Set BPM manually (Host Sync is disabled)");
+    EXPECT_EQ (button.getTooltip(), synced ? "BPM is controlled by DAW (Host Sync is enabled)"
+                                           : "Set BPM - Click to enter a custom BPM value (Host Sync is disabled)");
+}
+} // namespace
+
+TEST_F (MainWindowSources, TempoControlsShowHostSyncFromTheFirstOpenOnThroughTogglesAndRestores)
 {
     FullMainComponent window;
     SourcesTestAccess access { window };
-    auto& field = access.tempoEditor();
-    auto& button = access.tempoButton();
-
-    for (bool synced : { true, false, true })
     {
-        SCOPED_TRACE (synced);
-        access.setHostSync (synced);
-        window.updateTempoTooltip();
-        EXPECT_EQ (field.isReadOnly(), synced);
-        EXPECT_EQ (button.isEnabled(), ! synced);
-        EXPECT_FLOAT_EQ (field.getAlpha(), synced ? 0.6f : 1.0f);
-        EXPECT_FLOAT_EQ (button.getAlpha(), synced ? 0.6f : 1.0f);
-        EXPECT_EQ (field.findColour (juce::TextEditor::backgroundColourId),
-                   synced ? juce::Colour (0xff101011).darker (0.4f) : juce::Colour (0xff101011));
-        EXPECT_EQ (field.findColour (juce::TextEditor::textColourId),
-                   synced ? juce::Colour (0xff808080).withAlpha (0.6f) : juce::Colour (0xfff8701c));
-        EXPECT_EQ (field.findColour (juce::TextEditor::outlineColourId),
-                   synced ? juce::Colour (0xff808080).withAlpha (0.6f) : juce::Colour (0xfff8701c).withAlpha (0.6f));
-        EXPECT_EQ (field.getTooltip(), synced ? "BPM is controlled by DAW (Host Sync is enabled)" : "Set BPM manually (Host Sync is disabled)");
-        EXPECT_EQ (button.getTooltip(), synced ? "BPM is controlled by DAW (Host Sync is enabled)"
-                                               : "Set BPM - Click to enter a custom BPM value (Host Sync is disabled)");
+        SCOPED_TRACE ("a new window");
+        expectHostSyncLook (access, true);
+    }
+
+    for (bool synced : { false, true, false })
+    {
+        SCOPED_TRACE (juce::String ("clicked to ") + (synced ? "on" : "off"));
+        access.hostSyncToggle().setToggleState (synced, juce::sendNotificationSync); // what a click does
+        expectHostSyncLook (access, synced);
+    }
+
+    // A restored document brings its Host Sync and the look with it, into a window that showed
+    // the other one.
+    juce::MemoryBlock unsynced, synced;
+    window.saveFullState (unsynced);
+    access.hostSyncToggle().setToggleState (true, juce::sendNotificationSync);
+    window.saveFullState (synced);
+    for (const auto* document : { &unsynced, &synced, &unsynced })
+    {
+        const bool on = document == &synced;
+        SCOPED_TRACE (juce::String ("restored ") + (on ? "on" : "off"));
+        window.loadFullState (document->getData(), (int) document->getSize());
+        expectHostSyncLook (access, on);
     }
 }
 

@@ -2,6 +2,8 @@
 #include "editor/main/StatusMessageHold.h"
 #include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/ProcessorTestAccess.h"
+#include "tests/unit/common/SandboxHome.h"
+#include "tests/unit/common/TestAudio.h"
 #include "tests/unit/views/waveform/WaveformTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +209,51 @@ TEST_F (MainWindowTransport, AMessageOnTheStatusLineStaysReadableForAFewSeconds)
     tick();
     window.setMidiTrigger (true);
     EXPECT_EQ (status(), "120.0 BPM / Choose a Style, then NEW TAKE");
+}
+
+TEST_F (MainWindowTransport, ASourceAuditionThatStartsOrStopsReplacesAHeldMessageAtTheNextTick)
+{
+    SandboxHome home; // loading remembers the folder
+    processor.prepareToPlay (48000.0, 256);
+    juce::TemporaryFile wav (".wav");
+    const auto bytes = quimber::test::makeWav (
+        quimber::test::makeAudio (2, 48000, [] (int, int i) { return (float) (i % 480) / 960.0f; }), 48000.0);
+    ASSERT_TRUE (wav.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (window.loadSourceFile (wav.getFile(), 0));
+    tick();
+    const auto stateText = status();
+    ASSERT_EQ (stateText, "120.0 BPM / Choose a Style, then NEW TAKE");
+    const juce::String auditioning ("Source A / Auditioning selection loop - P or Stop to finish");
+
+    const auto pressP = [this] { EXPECT_TRUE (window.handleSourceKey (juce::KeyPress ('p', juce::ModifierKeys(), 'p'))); };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+        juce::String shown;
+        bool atOnce; // the user's own P shows at once, any other start or stop at the next tick
+    };
+    const Step steps[] = {
+        { "P starts", pressP, auditioning, true },
+        { "P stops", pressP, stateText, true },
+        { "P starts again", pressP, auditioning, true },
+        { "normalising stops it", [this] { window.normalizeSource (0); }, stateText, false },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        access.audioHandle().onDragFailed(); // a message the line holds
+        tick();
+        ASSERT_EQ (status(), "Could not start drag - use EXPORT");
+        step.action();
+        if (step.atOnce)
+        {
+            EXPECT_EQ (status(), step.shown);
+        }
+        tick();
+        EXPECT_EQ (status(), step.shown);
+    }
+    processor.stopAudition();
 }
 
 TEST (MainWindowTransportStartup, TheStartHintStaysReadableBeforeTheStateTextReplacesIt)

@@ -146,22 +146,35 @@ TEST (StatusMessageHold, KeepsAForeignMessageForItsHoldTimeOnly)
 {
     StatusMessageHold hold;
     hold.wrote ("120.0 BPM / Stopped");
-    EXPECT_FALSE (hold.keepsMessage ("120.0 BPM / Stopped", 0.0)) << "its own text is no message";
-    EXPECT_FALSE (hold.keepsMessage ("", 0.0));
+    EXPECT_FALSE (hold.keepsMessage ("120.0 BPM / Stopped", 0.0, -1)) << "its own text is no message";
+    EXPECT_FALSE (hold.keepsMessage ("", 0.0, -1));
 
-    EXPECT_TRUE (hold.keepsMessage ("Export failed", 1000.0));
-    EXPECT_TRUE (hold.keepsMessage ("Export failed", 1000.0 + StatusMessageHold::holdMs - 1.0));
-    EXPECT_FALSE (hold.keepsMessage ("Export failed", 1000.0 + StatusMessageHold::holdMs));
+    EXPECT_TRUE (hold.keepsMessage ("Export failed", 1000.0, -1));
+    EXPECT_TRUE (hold.keepsMessage ("Export failed", 1000.0 + StatusMessageHold::holdMs - 1.0, -1));
+    EXPECT_FALSE (hold.keepsMessage ("Export failed", 1000.0 + StatusMessageHold::holdMs, -1));
 
     // Another message restarts the hold; the clock going backwards ends it.
-    EXPECT_TRUE (hold.keepsMessage ("Could not render", 6000.0));
-    EXPECT_TRUE (hold.keepsMessage ("Could not render", 9000.0));
-    EXPECT_FALSE (hold.keepsMessage ("Could not render", 5000.0));
+    EXPECT_TRUE (hold.keepsMessage ("Could not render", 6000.0, -1));
+    EXPECT_TRUE (hold.keepsMessage ("Could not render", 9000.0, -1));
+    EXPECT_FALSE (hold.keepsMessage ("Could not render", 5000.0, -1));
 
     // Once the line was rewritten, the same message coming back is held again.
     hold.wrote ("120.0 BPM / Stopped");
-    EXPECT_TRUE (hold.keepsMessage ("Export failed", 20000.0));
-    EXPECT_TRUE (hold.keepsMessage ("Export failed", 23000.0));
+    EXPECT_TRUE (hold.keepsMessage ("Export failed", 20000.0, -1));
+    EXPECT_TRUE (hold.keepsMessage ("Export failed", 23000.0, -1));
+
+    // A source audition that starts or stops ends the hold at once, whichever way it goes; one
+    // that already ran when the message came holds it as any other state does.
+    struct Case { int whenWritten, now; };
+    for (const auto& c : { Case { -1, 0 }, Case { 0, -1 }, Case { 0, 1 }, Case { 1, -1 } })
+    {
+        SCOPED_TRACE (juce::String (c.whenWritten) + " to " + juce::String (c.now));
+        StatusMessageHold fresh;
+        fresh.wrote ("120.0 BPM / Stopped");
+        EXPECT_TRUE (fresh.keepsMessage ("Export failed", 1000.0, c.whenWritten));
+        EXPECT_TRUE (fresh.keepsMessage ("Export failed", 1033.0, c.whenWritten));
+        EXPECT_FALSE (fresh.keepsMessage ("Export failed", 1066.0, c.now));
+    }
 }
 
 TEST (CaptureThrottle, FirstChangeAtOnceThenAtMostFourASecond)
