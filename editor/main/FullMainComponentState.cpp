@@ -193,8 +193,10 @@ void FullMainComponent::loadFullState (const void* data, int size)
 
     resetForRestore();
 
-    hostSyncEnabled = quimber::strictBoolOr (root, doc::hostSyncEnabled, true);
-    midiTriggerEnabled = quimber::strictBoolOr (root, doc::midiTriggerEnabled, false);
+    // A document without the flags (the earlier release wrote none) stands for what the host restored.
+    const auto* restoredBy = quimberProcessor();
+    hostSyncEnabled = quimber::strictBoolOr (root, doc::hostSyncEnabled, restoredBy == nullptr || restoredBy->wasHostSyncRestored());
+    midiTriggerEnabled = quimber::strictBoolOr (root, doc::midiTriggerEnabled, restoredBy != nullptr && restoredBy->wasMidiEnabledRestored());
     autoRegenerateOnChange = quimber::strictBoolOr (root, doc::autoRegenerateOnChange, false);
     hostSyncToggle.setToggleState (hostSyncEnabled, juce::dontSendNotification);
     midiTriggerToggle.setToggleState (midiTriggerEnabled, juce::dontSendNotification);
@@ -272,8 +274,14 @@ void FullMainComponent::loadFullState (const void* data, int size)
     restoringState = false;
     loadingFullState = false;
 
+    // The take's controls as today's window writes them: properties an older release did not store
+    // are no change.
     const auto current = workflowPanel.currentTake();
-    lastRenderedControlsXml = current != nullptr ? current->controls.toXmlString() : createControlsTree().toXmlString();
+    const auto shownControls = createControlsTree();
+    lastRenderedControlsXml = (current != nullptr ? quimber::uistate::inTodaysForm (current->controls, shownControls,
+                                                                                    quimber::uistate::defaultControls (juce::String (current->pattern)))
+                                                  : shownControls)
+                                  .toXmlString();
 
     updateTempoTooltip();
     resized();

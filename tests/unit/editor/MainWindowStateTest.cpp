@@ -2,6 +2,7 @@
 #include "editor/main/UiStateRules.h"
 #include "engine/records/CheckedXml.h"
 #include "engine/records/StoredBlocks.h"
+#include "engine/records/UiDocumentNames.h"
 #include "engine/records/UiDocumentValues.h"
 #include "tests/unit/common/MessagePump.h"
 #include "tests/unit/common/ProcessorTestAccess.h"
@@ -426,4 +427,105 @@ TEST (MainWindowState, ARemixTriggerWithTheWindowClosedShowsItsTakeWhenTheWindow
     for (int slot = 0; slot < 4; ++slot)
         EXPECT_NE (access.panel().slots[(size_t) slot], nullptr) << "the variations stay";
     processor.setMainComponent (nullptr);
+}
+
+namespace
+{
+// A session as the earlier release saved it: the chunk holds Host Sync off and MIDI Trigger on; the
+// window's document has neither flag, and its controls (the document's and its take's) hold fewer
+// properties than today's.
+juce::MemoryBlock earlierReleaseChunk()
+{
+    const auto wav = quimber::encodeMemoryBlock (quimber::test::makeWav (quimber::test::makeAudio (2, 4410, [] (int, int i)
+    {
+        return 0.25f * std::sin (0.05f * (float) i);
+    }), 44100.0));
+    const juce::String controls = "<Controls bpm=\"97.5\" preset=\"3\" groove=\"41.0\" spread=\"17.0\" fills=\"23.0\" swing=\"0.0\""
+                                  " timingMin=\"-0.8\" timingMax=\"0.8\" silence=\"0.0\" sensitivity=\"50.0\" varietyA=\"3.0\" varietyB=\"3.0\"/>";
+    const juce::String pattern = "1020102010201020";
+    const auto document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuimberFullState schemaVersion=\"1\" currentBPM=\"97.5\""
+                          " autoRegenerateOnChange=\"0\" sampleAPath=\"\" sampleBPath=\"\" renderWav=\"" + wav + "\">"
+                          + controls + "<CreativeWorkflow seed=\"77\" seedLock=\"0\" pattern=\"" + pattern + "\" custom=\"0\">"
+                          "<Take slot=\"-1\" takeId=\"0123456789abcdef0123456789abcdef\" styleName=\"Old take\" rate=\"44100.0\""
+                          " seed=\"77\" pattern=\"" + pattern + "\" wav=\"" + wav + "\">" + controls + "</Take>"
+                          "</CreativeWorkflow></QuimberFullState>";
+
+    juce::XmlElement state ("QuimberState");
+    state.setAttribute ("schemaVersion", 2);
+    state.setAttribute ("bpm", "97.5");
+    state.setAttribute ("pattern", 3);
+    state.setAttribute ("hostSync", "0");
+    state.setAttribute ("midiEnabled", "1");
+    state.setAttribute ("mainComponentState", quimber::encodeMemoryBlock (blockOf (document)));
+    state.setAttribute ("renderWav", wav);
+    state.setAttribute ("renderBPM", "97.5");
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    return chunk;
+}
+
+// The UI document inside a host chunk.
+juce::ValueTree documentOf (const juce::MemoryBlock& chunk)
+{
+    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    if (state == nullptr)
+        return {};
+    juce::MemoryBlock document;
+    if (! decodeMemoryBlock (state->getStringAttribute ("mainComponentState"), document, 1 << 28))
+        return {};
+    const auto xml = quimber::parseXmlChecked (document);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+} // namespace
+
+TEST (MainWindowState, AnEarlierReleasesSessionKeepsItsTransportFlagsAndReadsAsUnchanged)
+{
+    SandboxHome home;
+    const auto chunk = earlierReleaseChunk();
+    QuimberAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_FALSE (processor.isHostSync());
+    ASSERT_TRUE (processor.isMidiEnabled());
+
+    juce::MemoryBlock saved;
+    {
+        FullMainComponent window;
+        MainWindowStateTestAccess access { window };
+        window.attachProcessor (&processor);
+        processor.setMainComponent (&window);
+        window.stopTimer();
+        for (int tick = 0; tick < 3; ++tick)
+            window.timerCallback();
+
+        ASSERT_NE (access.panel().currentTake(), nullptr) << "the old take is recalled";
+        EXPECT_FALSE (access.hostSyncEnabled());
+        EXPECT_TRUE (access.midiTriggerEnabled());
+        EXPECT_FALSE (access.toggle (0).getToggleState());
+        EXPECT_TRUE (access.toggle (1).getToggleState());
+        EXPECT_FALSE (processor.isHostSync()) << "the tick keeps the restored flags";
+        EXPECT_TRUE (processor.isMidiEnabled());
+        EXPECT_NE (access.panel().detailsLabel.getText(), "Settings changed - generate to update the result")
+            << "the missing properties read as today's defaults";
+
+        processor.getStateInformation (saved);
+        processor.setMainComponent (nullptr);
+    }
+
+    const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("hostSync"), "0");
+    EXPECT_EQ (state->getStringAttribute ("midiEnabled"), "1");
+    const auto document = documentOf (saved);
+    EXPECT_EQ (document[quimber::uidoc::hostSyncEnabled].toString(), "0");
+    EXPECT_EQ (document[quimber::uidoc::midiTriggerEnabled].toString(), "1");
+
+    // A change of a value the old controls did hold still reads as a change.
+    Instance again;
+    restoreInto (again, saved);
+    again.window.timerCallback();
+    EXPECT_NE (again.access.panel().detailsLabel.getText(), "Settings changed - generate to update the result");
+    again.access.knob ("groove").setValue (60.0, juce::sendNotificationSync);
+    again.window.timerCallback();
+    EXPECT_EQ (again.access.panel().detailsLabel.getText(), "Settings changed - generate to update the result");
 }
