@@ -393,6 +393,11 @@ bool QuimberAudioProcessor::regenerateHeadless()
     const auto documentKey = loadHeadlessSources (document, loaded);
     if (! loaded[0] && ! loaded[1])
         return false;
+    // A source the document names that cannot be loaded now (its drive away, say): a take made
+    // without it would replace the session's own, which must wait for the file to come back.
+    for (int i = 0; i < 2; ++i)
+        if (juce::File::isAbsolutePath (document[i == 0 ? doc::sampleAPath : doc::sampleBPath].toString()) && ! loaded[(size_t) i])
+            return false;
 
     auto controls = document.getChildWithName (doc::controls);
     if (! controls.isValid())

@@ -283,6 +283,8 @@ try
         if (! state.hasProperty ("midiEnabled"))
             mainPlayer.midiEnabled = quimber::strictBoolOr (documentTree, doc::midiTriggerEnabled, false);
     }
+    restoredHostSync = mainPlayer.hostSync.load();
+    restoredMidiEnabled = mainPlayer.midiEnabled.load();
 
     renderWav.reset();
     ++renderRevision;

@@ -26,6 +26,8 @@ void QuimberAudioProcessor::setHostSync (bool on) noexcept { mainPlayer.hostSync
 bool QuimberAudioProcessor::isHostSync() const noexcept { return mainPlayer.hostSync.load(); }
 void QuimberAudioProcessor::setMidiEnabled (bool on) noexcept { mainPlayer.midiEnabled = on; }
 bool QuimberAudioProcessor::isMidiEnabled() const noexcept { return mainPlayer.midiEnabled.load(); }
+bool QuimberAudioProcessor::wasHostSyncRestored() const noexcept { return restoredHostSync.load(); }
+bool QuimberAudioProcessor::wasMidiEnabledRestored() const noexcept { return restoredMidiEnabled.load(); }
 void QuimberAudioProcessor::setPreviewPlaying (bool on) noexcept { mainPlayer.previewPlaying = on; }
 bool QuimberAudioProcessor::isPreviewPlaying() const noexcept { return mainPlayer.previewPlaying.load(); }
 void QuimberAudioProcessor::setDawMode (bool on) noexcept { mainPlayer.dawMode = on; }

@@ -85,6 +85,10 @@ public:
     bool isHostSync() const noexcept;
     void setMidiEnabled (bool on) noexcept;   // MIDI Trigger flag alone (the window writes it every tick)
     bool isMidiEnabled() const noexcept;
+    // Host Sync and MIDI Trigger as the last state restore set them: what a restored UI document
+    // without flags of its own stands for (the window's ticks overwrite the live flags).
+    bool wasHostSyncRestored() const noexcept;
+    bool wasMidiEnabledRestored() const noexcept;
     void setPreviewPlaying (bool on) noexcept; // PLAY: the take plays free-running
     bool isPreviewPlaying() const noexcept;
     void setDawMode (bool on) noexcept;       // silent: ignore the host transport and MIDI Trigger
@@ -219,6 +223,7 @@ private:
     std::atomic<bool> autoRegenerateOnChange { false };
     std::atomic<bool> stateDirty { false };
     std::atomic<bool> resetChangeBaseline { true };
+    std::atomic<bool> restoredHostSync { true }, restoredMidiEnabled { false };
     std::atomic<uint64_t> stateGeneration { 0 };
 
     // Recursive: state blocks, the asset set and every install from outside the audio thread.

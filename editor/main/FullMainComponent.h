@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AudioOutputStatus;
@@ -266,6 +267,7 @@ private:
     int applyTempoAndStyle (const juce::ValueTree& controls, bool writeHost); // returns the style index
     void pushKnobsIntoEngine();
     void restoreRenderedAudio (const juce::ValueTree& root);
+    juce::String missingSourcesText() const; // the sources kept without their files, named
 
     // Take creation steps (FullMainComponentCreation.cpp).
     bool currentTakeIsEditable() const;
@@ -374,6 +376,19 @@ private:
           silenceValue = 0.0f, sensitivityValue = 0.5f;
 
     std::array<juce::File, 2> sourceFiles;
+
+    // A source whose file could not be loaded at a restore keeps its place in the document (its
+    // path, its part of the source key, its slices and rate) until another file is loaded into its
+    // slot, so that the session comes back whole with the file.
+    struct KeptSource
+    {
+        juce::String path;
+        std::optional<juce::String> keyEntry; // none: the document had no source key
+        bool fileExists = false;              // there, but it did not load
+        std::optional<std::vector<Slice>> slices; // none: the document had no readable slice lists
+        double rate = 44100.0;
+    };
+    std::array<std::optional<KeptSource>, 2> keptSources;
     std::array<std::unique_ptr<FileChoosers::Dialog>, 2> sourceChoosers;
     std::array<SourceSelection, 2> sourceSelections;
     juce::File lastRenderFile;

@@ -154,6 +154,16 @@ void FullMainComponent::captureCurrentTake (const juce::MemoryBlock& wav, double
     const double rateB = engine->getSources().getSampleRate (1);
     take.rateA = rateA > 0.0 ? rateA : sampleRate;
     take.rateB = rateB > 0.0 ? rateB : sampleRate;
+    // A source away since the restore is described by what the document kept of it, so that a
+    // recall of this take once the file is back does not empty its slices.
+    for (int i = 0; i < 2; ++i)
+    {
+        if (const auto& kept = keptSources[(size_t) i]; kept && kept->slices.has_value())
+        {
+            take.slices[(size_t) i] = *kept->slices;
+            (i == 0 ? take.rateA : take.rateB) = kept->rate;
+        }
+    }
 
     workflowPanel.addTake (std::move (take), false);
 

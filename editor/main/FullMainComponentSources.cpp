@@ -103,6 +103,7 @@ bool FullMainComponent::loadSourceFile (const juce::File& file, int source)
     const auto i = (size_t) source;
     stopSourceAudition();
     sourceFiles[i] = file;
+    keptSources[i].reset(); // a file the user puts in the slot replaces one that was away
 
     if (! loadingFullState)
         rememberSampleFolder (file);
@@ -191,9 +192,12 @@ void FullMainComponent::updateSourceControls()
         const bool loaded = isSourceLoaded (source);
         if (! loaded)
         {
-            sourceInfoLabels[i].setText ({}, juce::dontSendNotification);
+            const auto& kept = keptSources[i];
+            sourceInfoLabels[i].setText (kept ? sourcepanel::missingText (source, kept->path, kept->fileExists) : juce::String(),
+                                         juce::dontSendNotification);
             normalized[i] = false;
         }
+        sourceInfoLabels[i].setTooltip (loaded ? juce::String() : sourceInfoLabels[i].getText());
 
         auto& normalize = normalizeButtons[i];
         normalize.setButtonText (normalized[i] ? "Normalized" : "Normalize");

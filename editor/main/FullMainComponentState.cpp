@@ -2,6 +2,7 @@
 #include "editor/main/FullMainComponent.h"
 
 #include "editor/main/SettingsFiles.h"
+#include "editor/main/SourcePanel.h"
 #include "editor/main/TransportRules.h"
 #include "editor/main/TransportTexts.h"
 #include "editor/main/UiStateRules.h"
@@ -45,7 +46,8 @@ void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
     quimber::RenderedTake liveEngineTake;
     root.appendChild (createControlsTree(), nullptr);
     root.appendChild (workflowPanel.createState (&deferred), nullptr);
-    root.appendChild (createLiveEngineTree (liveEngineTake, deferred), nullptr);
+    if (auto liveEngine = createLiveEngineTree (liveEngineTake, deferred); liveEngine.isValid())
+        root.appendChild (liveEngine, nullptr);
 
     root.setProperty (doc::currentBpm, (double) bpm, nullptr);
     root.setProperty (doc::sample1Normalized, normalized[0], nullptr);
@@ -53,9 +55,18 @@ void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
     root.setProperty (doc::hostSyncEnabled, hostSyncEnabled, nullptr);
     root.setProperty (doc::midiTriggerEnabled, midiTriggerEnabled, nullptr);
     root.setProperty (doc::autoRegenerateOnChange, autoRegenerateOnChange, nullptr);
-    root.setProperty (doc::sampleAPath, sourceFiles[0].getFullPathName(), nullptr);
-    root.setProperty (doc::sampleBPath, sourceFiles[1].getFullPathName(), nullptr);
-    root.setProperty (doc::sourceKey, doc::sourceKeyEntry (sourceFiles[0]) + doc::sourceKeyEntry (sourceFiles[1]), nullptr);
+    // A source that could not be loaded is written back as it was restored.
+    juce::String key;
+    bool keyKnown = true;
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& kept = keptSources[(size_t) i];
+        root.setProperty (i == 0 ? doc::sampleAPath : doc::sampleBPath, kept ? kept->path : sourceFiles[(size_t) i].getFullPathName(), nullptr);
+        keyKnown = keyKnown && (! kept || kept->keyEntry.has_value());
+        key += kept ? kept->keyEntry.value_or (juce::String()) : doc::sourceKeyEntry (sourceFiles[(size_t) i]);
+    }
+    if (keyKnown)
+        root.setProperty (doc::sourceKey, key, nullptr);
     root.setProperty (doc::lastRemixPath, lastRenderFile.getFullPathName(), nullptr);
     root.setProperty (doc::renderWav, quimber::encodeMemoryBlock (renderedWav), nullptr);
 
@@ -87,8 +98,20 @@ juce::ValueTree FullMainComponent::createLiveEngineTree (quimber::RenderedTake& 
     take.pattern = workflowPanel.pattern.toStdString();
     for (int i = 0; i < 2; ++i)
     {
-        take.slices[(size_t) i] = engine->getSlices (i);
-        const double rate = engine->getSources().getSampleRate (i);
+        double rate = engine->getSources().getSampleRate (i);
+        if (const auto& kept = keptSources[(size_t) i])
+        {
+            // Without the slices the document came with, none are written: a source's empty list
+            // would replace its detected slices once the file is back.
+            if (! kept->slices.has_value())
+                return {};
+            take.slices[(size_t) i] = *kept->slices;
+            rate = kept->rate;
+        }
+        else
+        {
+            take.slices[(size_t) i] = engine->getSlices (i);
+        }
         (i == 0 ? take.rateA : take.rateB) = rate > 0.0 ? rate : 44100.0;
     }
 
@@ -193,32 +216,57 @@ void FullMainComponent::loadFullState (const void* data, int size)
 
     resetForRestore();
 
-    hostSyncEnabled = quimber::strictBoolOr (root, doc::hostSyncEnabled, true);
-    midiTriggerEnabled = quimber::strictBoolOr (root, doc::midiTriggerEnabled, false);
+    // A document without the flags (the earlier release wrote none) stands for what the host restored.
+    const auto* restoredBy = quimberProcessor();
+    hostSyncEnabled = quimber::strictBoolOr (root, doc::hostSyncEnabled, restoredBy == nullptr || restoredBy->wasHostSyncRestored());
+    midiTriggerEnabled = quimber::strictBoolOr (root, doc::midiTriggerEnabled, restoredBy != nullptr && restoredBy->wasMidiEnabledRestored());
     autoRegenerateOnChange = quimber::strictBoolOr (root, doc::autoRegenerateOnChange, false);
     hostSyncToggle.setToggleState (hostSyncEnabled, juce::dontSendNotification);
     midiTriggerToggle.setToggleState (midiTriggerEnabled, juce::dontSendNotification);
     autoRemixToggle.setToggleState (autoRegenerateOnChange, juce::dontSendNotification);
 
-    // Sources: each stays when its file still loads; a stored path that no longer does refuses recall.
+    // Sources: each stays when its file still loads. One whose file cannot be loaded keeps its place
+    // (path and key part) and counts as matching, so that nothing of the session is lost while the
+    // file is away; only a path that can never load (not absolute) refuses recall.
+    const std::array<juce::String, 2> storedPaths { root[doc::sampleAPath].toString(), root[doc::sampleBPath].toString() };
+    const bool hasStoredKey = root.hasProperty (doc::sourceKey);
+    const auto storedEntries = hasStoredKey ? doc::splitSourceKey (root[doc::sourceKey].toString(), storedPaths) : std::nullopt;
     bool match = true;
     juce::String computedKey;
     for (int i = 0; i < 2; ++i)
     {
-        const auto text = root[i == 0 ? doc::sampleAPath : doc::sampleBPath].toString();
+        const auto index = (size_t) i;
+        const auto& text = storedPaths[index];
         const auto file = juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
-        computedKey += doc::sourceKeyEntry (file);
+        keptSources[index].reset();
 
         const bool stays = file.existsAsFile()
-                           && ((sourceFiles[(size_t) i] == file && isSourceLoaded (i)) || loadSourceFile (file, i));
+                           && ((sourceFiles[index] == file && isSourceLoaded (i)) || loadSourceFile (file, i));
         if (stays)
+        {
+            computedKey += doc::sourceKeyEntry (file);
             continue;
-        if (text.isNotEmpty())
-            match = false;
+        }
+
+        if (file != juce::File())
+        {
+            KeptSource kept;
+            kept.path = text;
+            kept.fileExists = file.existsAsFile();
+            if (hasStoredKey)
+                kept.keyEntry = storedEntries ? (*storedEntries)[index] : doc::sourceKeyEntry (file);
+            computedKey += kept.keyEntry.value_or (doc::sourceKeyEntry (file));
+            keptSources[index] = std::move (kept);
+        }
+        else
+        {
+            computedKey += doc::sourceKeyEntry (file);
+            match = match && text.isEmpty();
+        }
         engine->clearSource (i);
-        sourceFiles[(size_t) i] = juce::File();
-        waveformViews[(size_t) i]->setBuffer (nullptr, 44100.0);
-        waveformViews[(size_t) i]->clearSliceMarkers();
+        sourceFiles[index] = juce::File();
+        waveformViews[index]->setBuffer (nullptr, 44100.0);
+        waveformViews[index]->clearSliceMarkers();
     }
     workflowPanel.sourcesChanged ((std::int64_t) engine->getSourceGeneration());
 
@@ -247,10 +295,22 @@ void FullMainComponent::loadFullState (const void* data, int size)
         rememberKnobValue (sensitivitySlider);
     }
 
+    const bool anyKept = keptSources[0].has_value() || keptSources[1].has_value();
+    const auto stored = recall || anyKept ? quimber::RenderedTake::fromValueTree (root.getChildWithName (doc::liveEngine).getChild (0), true)
+                                          : nullptr;
+    for (int i = 0; i < 2; ++i)
+    {
+        if (auto& kept = keptSources[(size_t) i]; kept && stored != nullptr)
+        {
+            kept->slices = stored->slices[(size_t) i];
+            kept->rate = i == 0 ? stored->rateA : stored->rateB;
+        }
+    }
+
     if (recall)
     {
         workflowPanel.restoreState (root.getChildWithName (doc::workflow));
-        if (auto stored = quimber::RenderedTake::fromValueTree (root.getChildWithName (doc::liveEngine).getChild (0), true))
+        if (stored != nullptr)
         {
             for (int i = 0; i < 2; ++i)
             {
@@ -272,8 +332,14 @@ void FullMainComponent::loadFullState (const void* data, int size)
     restoringState = false;
     loadingFullState = false;
 
+    // The take's controls as today's window writes them: properties an older release did not store
+    // are no change.
     const auto current = workflowPanel.currentTake();
-    lastRenderedControlsXml = current != nullptr ? current->controls.toXmlString() : createControlsTree().toXmlString();
+    const auto shownControls = createControlsTree();
+    lastRenderedControlsXml = (current != nullptr ? quimber::uistate::inTodaysForm (current->controls, shownControls,
+                                                                                    quimber::uistate::defaultControls (juce::String (current->pattern)))
+                                                  : shownControls)
+                                  .toXmlString();
 
     updateTempoTooltip();
     resized();
@@ -291,6 +357,17 @@ void FullMainComponent::loadFullState (const void* data, int size)
     updateSourceControls();
     if (! recall)
         statusLabel.setText (quimber::uistate::recallRefusedStatus, juce::dontSendNotification);
+    else if (anyKept)
+        statusLabel.setText (missingSourcesText(), juce::dontSendNotification);
+}
+
+juce::String FullMainComponent::missingSourcesText() const
+{
+    juce::StringArray lines;
+    for (int i = 0; i < 2; ++i)
+        if (const auto& kept = keptSources[(size_t) i])
+            lines.add (sourcepanel::missingText (i, kept->path, kept->fileExists));
+    return lines.joinIntoString (" / ");
 }
 
 void FullMainComponent::resetForRestore()
@@ -374,7 +451,8 @@ void FullMainComponent::applyControlsTree (const juce::ValueTree& controls)
     for (int i = 0; i < 2; ++i)
     {
         const auto index = (size_t) i;
-        sourceSelections[index] = isSourceLoaded (i) ? quimber::uistate::readSelection (controls, i) : SourceSelection {};
+        const bool hasSource = isSourceLoaded (i) || keptSources[index].has_value();
+        sourceSelections[index] = hasSource ? quimber::uistate::readSelection (controls, i) : SourceSelection {};
         const auto& selection = sourceSelections[index];
         if (viewsExist())
         {

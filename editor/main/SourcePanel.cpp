@@ -27,6 +27,11 @@ juce::String infoText (const juce::String& nameWithoutExtension, juce::int64 siz
     return nameWithoutExtension + " (" + juce::File::descriptionOfSizeInBytes (sizeInBytes) + ")";
 }
 
+juce::String missingText (int source, const juce::String& path, bool fileExists)
+{
+    return juce::String (source == 0 ? "Source A" : "Source B") + (fileExists ? " could not be loaded: " : " missing: ") + path;
+}
+
 ButtonColours normaliseColours (bool loaded, bool normalised)
 {
     if (! loaded)

@@ -5,7 +5,7 @@
 #include <optional>
 
 // The rules of the two source panels that need no window: where a drop goes, the Normalize gain,
-// the file information text and the colours of the Load and Normalize buttons.
+// the file information text (or the missing file's) and the colours of the Load and Normalize buttons.
 namespace sourcepanel
 {
 // Peaks below this are too quiet to normalise.
@@ -17,6 +17,10 @@ std::optional<float> normaliseGain (float peak) noexcept;
 
 // The file name without extension and its size ("loop (1.2 MB)").
 juce::String infoText (const juce::String& nameWithoutExtension, juce::int64 sizeInBytes);
+
+// The line of a source whose file could not be loaded at a restore, naming the file:
+// "Source A missing: /path/beat.wav", or, for a file that is there, "... could not be loaded: ...".
+juce::String missingText (int source, const juce::String& path, bool fileExists);
 
 struct ButtonColours
 {

@@ -1,15 +1,27 @@
 #include "editor/main/UiStateRules.h"
 
+#include "editor/main/KnobTable.h"
 #include "engine/records/StoredValues.h"
 #include "engine/records/StrictProperties.h"
 #include "engine/records/UiDocumentNames.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace doc = quimber::uidoc;
 
 namespace quimber::uistate
 {
+namespace
+{
+// The shown value where the two differ only by rounding: a knob's step makes -0.8 into
+// -0.7999999999999972, and an older release wrote -0.8.
+double sameNumberAs (double shown, double stored)
+{
+    return std::abs (shown - stored) <= 1.0e-9 * std::max (1.0, std::abs (stored)) ? shown : stored;
+}
+} // namespace
+
 float readUiScale (const juce::ValueTree& root)
 {
     // Read as the framework reads text: "abc" is 0, which the clamp turns into the smallest size.
@@ -106,5 +118,73 @@ juce::ValueTree controlsOf (const juce::ValueTree& root)
     controls.setProperty (doc::silence, copy (doc::legacySilence, 0.0, 1.0), nullptr); // stored in percent already
     controls.setProperty (doc::sensitivity, copy (doc::legacySensitivity, 0.5, 100.0), nullptr);
     return controls;
+}
+
+juce::ValueTree defaultControls (const juce::String& steps)
+{
+    juce::ValueTree controls (doc::controls);
+    controls.setProperty (doc::bpm, 120.0, nullptr);
+    controls.setProperty (doc::phraseBars, 1, nullptr);
+    for (int k = 0; k < 4; ++k)
+        controls.setProperty (doc::curveModePrefix + juce::String (k), 0, nullptr);
+    for (int k = 0; k < 4; ++k)
+        controls.setProperty (doc::curveAmountPrefix + juce::String (k), 0.0, nullptr);
+    controls.setProperty (doc::preset, 0, nullptr);
+    controls.setProperty (doc::custom, false, nullptr);
+    controls.setProperty (doc::steps, steps, nullptr);
+
+    const std::pair<const char*, KnobIndex> knobs[] = {
+        { doc::groove, sliceShapeKnob }, { doc::spread, spreadKnob },       { doc::fills, fillsKnob },
+        { doc::swing, swingKnob },       { doc::timingMin, timingMinKnob }, { doc::timingMax, timingMaxKnob },
+        { doc::silence, silenceKnob },   { doc::sensitivity, sensitivityKnob }, { doc::varietyA, varietyAKnob },
+        { doc::varietyB, varietyBKnob },
+    };
+    for (const auto& [name, knob] : knobs)
+        controls.setProperty (name, knobTable()[(size_t) knob].initial, nullptr);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const juce::String n (i);
+        controls.setProperty (doc::rangeStartPrefix + n, 0.0, nullptr);
+        controls.setProperty (doc::rangeEndPrefix + n, 1.0, nullptr);
+        controls.setProperty (doc::sourceGainPrefix + n, 1.0, nullptr);
+    }
+    controls.appendChild (createEventCurvesTree (EventCurves()), nullptr);
+    return controls;
+}
+
+juce::ValueTree inTodaysForm (const juce::ValueTree& stored, const juce::ValueTree& today, const juce::ValueTree& defaults)
+{
+    juce::ValueTree form (today.getType());
+    for (int p = 0; p < today.getNumProperties(); ++p)
+    {
+        const auto name = today.getPropertyName (p);
+        const auto& kind = today[name];
+        const auto fallback = defaults.getProperty (name, kind);
+        juce::var value = fallback;
+        if (stored.hasProperty (name))
+        {
+            if (kind.isBool())
+                value = strictBoolOr (stored, name, (bool) fallback);
+            else if (kind.isInt() || kind.isInt64())
+                value = strictTruncatedIntOr (stored, name, (int) fallback);
+            else if (kind.isDouble())
+                value = strictDoubleOr (stored, name, (double) fallback);
+            else
+                value = stored[name].toString();
+        }
+        if (kind.isDouble() && (value.isDouble() || value.isInt() || value.isInt64()))
+            value = sameNumberAs ((double) kind, (double) value);
+        form.setProperty (name, value, nullptr);
+    }
+
+    for (const auto& child : today)
+    {
+        auto chosen = stored.getChildWithName (child.getType());
+        if (! chosen.isValid())
+            chosen = defaults.getChildWithName (child.getType());
+        form.appendChild ((chosen.isValid() ? chosen : child).createCopy(), nullptr);
+    }
+    return form;
 }
 } // namespace quimber::uistate

@@ -47,4 +47,13 @@ float readSensitivity (const juce::ValueTree& controls);
 // The document's "Controls" child, or, for a document older than it, one built from the root's
 // older keys.
 juce::ValueTree controlsOf (const juce::ValueTree& root);
+
+// The "Controls" values of a window at its defaults, with the given step pattern.
+juce::ValueTree defaultControls (const juce::String& steps);
+
+// A stored "Controls" tree in the form the window writes today, so that values decide whether the
+// settings changed, not the text of a release that wrote fewer of them: today's properties in
+// today's order, each the stored value read as today's type, else (missing or unreadable) the
+// default's; each of today's children the stored one of its type, else the default's, else today's.
+juce::ValueTree inTodaysForm (const juce::ValueTree& stored, const juce::ValueTree& today, const juce::ValueTree& defaults);
 } // namespace quimber::uistate

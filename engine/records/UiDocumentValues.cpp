@@ -12,6 +12,33 @@ juce::String sourceKeyEntry (const juce::File& file)
            + juce::String (file.getLastModificationTime().toMilliseconds()) + ";";
 }
 
+std::optional<std::array<juce::String, 2>> splitSourceKey (const juce::String& key, const std::array<juce::String, 2>& paths)
+{
+    const auto isDecimal = [] (const juce::String& text)
+    {
+        const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+        return digits.isNotEmpty() && digits.containsOnly ("0123456789");
+    };
+
+    std::array<juce::String, 2> entries;
+    auto rest = key;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        // path "|" size "|" time ";", with the path known and two decimal numbers.
+        const auto head = paths[i] + "|";
+        const int end = rest.startsWith (head) ? rest.indexOfChar (head.length(), ';') : -1;
+        const auto numbers = rest.substring (head.length(), end);
+        if (end < 0 || ! numbers.containsChar ('|') || ! isDecimal (numbers.upToFirstOccurrenceOf ("|", false, false))
+            || ! isDecimal (numbers.fromFirstOccurrenceOf ("|", false, false)))
+            return std::nullopt;
+        entries[i] = rest.substring (0, end + 1);
+        rest = rest.substring (end + 1);
+    }
+    if (rest.isNotEmpty())
+        return std::nullopt;
+    return entries;
+}
+
 juce::String formatSelectedEvents (const std::set<std::int64_t>& ids)
 {
     juce::String text;

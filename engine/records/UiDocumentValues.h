@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 
 // Values of the UI state document that the window writes and the processor reads back, each in
@@ -13,6 +15,10 @@ namespace quimber::uidoc
 // milliseconds since the epoch + ";". No file gives "|0|0;"; a file that is gone gives its path
 // with size 0 and time 0.
 juce::String sourceKeyEntry (const juce::File& file);
+
+// A stored "sourceKey" cut into Source A's and Source B's parts, given the two stored paths;
+// none when it is not two such parts for exactly those paths.
+std::optional<std::array<juce::String, 2>> splitSourceKey (const juce::String& key, const std::array<juce::String, 2>& paths);
 
 // "selectedEvents": the ids ascending, each in signed decimal followed by one space.
 juce::String formatSelectedEvents (const std::set<std::int64_t>& ids);

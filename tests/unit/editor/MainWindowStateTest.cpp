@@ -1,7 +1,9 @@
 #include "editor/QuimberAudioProcessorEditor.h"
+#include "editor/main/SourcePanel.h"
 #include "editor/main/UiStateRules.h"
 #include "engine/records/CheckedXml.h"
 #include "engine/records/StoredBlocks.h"
+#include "engine/records/UiDocumentNames.h"
 #include "engine/records/UiDocumentValues.h"
 #include "tests/unit/common/MessagePump.h"
 #include "tests/unit/common/ProcessorTestAccess.h"
@@ -200,9 +202,13 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
     }
     const auto text = textOf (saved);
     const auto keyA = quimber::uidoc::sourceKeyEntry (sources.a);
-    const auto storedKey = keyA + quimber::uidoc::sourceKeyEntry (sources.b);
+    const auto keyB = quimber::uidoc::sourceKeyEntry (sources.b);
+    const auto storedKey = keyA + keyB;
     ASSERT_TRUE (text.contains ("sourceKey=\"" + storedKey + "\""));
     const auto savedTimeOfA = sources.a.getLastModificationTime();
+    const auto pathB = sources.b.getFullPathName();
+    const auto infoB = sourcepanel::infoText ("b", sources.b.getSize());
+    const auto moveBAway = [&] { return sources.b.moveFileTo (sources.b.withFileExtension ("moved")); };
 
     struct Case
     {
@@ -210,25 +216,42 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
         std::function<juce::String()> change; // the document to restore
         bool recall;
         bool sourceB;
+        juce::String labelB; // Source B's line in its panel
     };
     const Case cases[] = {
-        { "unchanged", [&] { return text; }, true, true },
-        { "no source key at all counts as matching", [&] { return text.replace ("sourceKey=\"" + storedKey + "\"", ""); }, true, true },
+        { "unchanged", [&] { return text; }, true, true, infoB },
+        { "no source key at all counts as matching", [&] { return text.replace ("sourceKey=\"" + storedKey + "\"", ""); }, true, true, infoB },
         { "Source A touched since the save", [&]
           {
               sources.a.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1));
               return text;
-          }, false, true },
-        { "Source B gone", [&]
+          }, false, true, infoB },
+        { "Source B away keeps its place and counts as matching", [&]
           {
-              sources.b.moveFileTo (sources.b.withFileExtension ("moved"));
+              moveBAway();
               return text;
-          }, false, false },
+          }, true, false, "Source B missing: " + pathB },
+        { "Source B damaged keeps its place too", [&]
+          {
+              moveBAway();
+              sources.b.replaceWithText ("not audio");
+              return text;
+          }, true, false, "Source B could not be loaded: " + pathB },
+        { "Source B away and Source A touched: B keeps its place, recall is refused for A", [&]
+          {
+              moveBAway();
+              sources.a.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1));
+              return text;
+          }, false, false, "Source B missing: " + pathB },
+        { "a Source B path that can never load", [&]
+          {
+              return text.replace ("sampleBPath=\"" + pathB + "\"", "sampleBPath=\"b.wav\"");
+          }, false, false, {} },
         { "no Source B stored and A as saved", [&]
           {
-              return text.replace ("sampleBPath=\"" + sources.b.getFullPathName() + "\"", "sampleBPath=\"\"")
+              return text.replace ("sampleBPath=\"" + pathB + "\"", "sampleBPath=\"\"")
                   .replace (storedKey, keyA + "|0|0;");
-          }, true, false },
+          }, true, false, {} },
     };
 
     for (const auto& c : cases)
@@ -246,6 +269,14 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
         EXPECT_EQ (b.sourceFile (0), sources.a);
         EXPECT_EQ (b.sourceFile (1), c.sourceB ? sources.b : juce::File());
         EXPECT_EQ (b.engine().getSources().getBuffer (1) != nullptr, c.sourceB);
+        EXPECT_EQ (b.sourceInfo (1), c.labelB);
+        if (c.labelB.startsWith ("Source B"))
+        {
+            // Its place in the document: written back as it was restored.
+            const auto again = textOf (fresh.save());
+            EXPECT_TRUE (again.contains ("sampleBPath=\"" + pathB + "\""));
+            EXPECT_TRUE (again.contains (keyB + "\""));
+        }
 
         // Controls, style and tempo come back either way.
         EXPECT_EQ (b.knob ("groove").getValue(), 41.0);
@@ -426,4 +457,237 @@ TEST (MainWindowState, ARemixTriggerWithTheWindowClosedShowsItsTakeWhenTheWindow
     for (int slot = 0; slot < 4; ++slot)
         EXPECT_NE (access.panel().slots[(size_t) slot], nullptr) << "the variations stay";
     processor.setMainComponent (nullptr);
+}
+
+namespace
+{
+// A session as the earlier release saved it: the chunk holds Host Sync off and MIDI Trigger on; the
+// window's document has neither flag, and its controls (the document's and its take's) hold fewer
+// properties than today's.
+juce::MemoryBlock earlierReleaseChunk()
+{
+    const auto wav = quimber::encodeMemoryBlock (quimber::test::makeWav (quimber::test::makeAudio (2, 4410, [] (int, int i)
+    {
+        return 0.25f * std::sin (0.05f * (float) i);
+    }), 44100.0));
+    const juce::String controls = "<Controls bpm=\"97.5\" preset=\"3\" groove=\"41.0\" spread=\"17.0\" fills=\"23.0\" swing=\"0.0\""
+                                  " timingMin=\"-0.8\" timingMax=\"0.8\" silence=\"0.0\" sensitivity=\"50.0\" varietyA=\"3.0\" varietyB=\"3.0\"/>";
+    const juce::String pattern = "1020102010201020";
+    const auto document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuimberFullState schemaVersion=\"1\" currentBPM=\"97.5\""
+                          " autoRegenerateOnChange=\"0\" sampleAPath=\"\" sampleBPath=\"\" renderWav=\"" + wav + "\">"
+                          + controls + "<CreativeWorkflow seed=\"77\" seedLock=\"0\" pattern=\"" + pattern + "\" custom=\"0\">"
+                          "<Take slot=\"-1\" takeId=\"0123456789abcdef0123456789abcdef\" styleName=\"Old take\" rate=\"44100.0\""
+                          " seed=\"77\" pattern=\"" + pattern + "\" wav=\"" + wav + "\">" + controls + "</Take>"
+                          "</CreativeWorkflow></QuimberFullState>";
+
+    juce::XmlElement state ("QuimberState");
+    state.setAttribute ("schemaVersion", 2);
+    state.setAttribute ("bpm", "97.5");
+    state.setAttribute ("pattern", 3);
+    state.setAttribute ("hostSync", "0");
+    state.setAttribute ("midiEnabled", "1");
+    state.setAttribute ("mainComponentState", quimber::encodeMemoryBlock (blockOf (document)));
+    state.setAttribute ("renderWav", wav);
+    state.setAttribute ("renderBPM", "97.5");
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    return chunk;
+}
+
+// The UI document inside a host chunk.
+juce::ValueTree documentOf (const juce::MemoryBlock& chunk)
+{
+    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    if (state == nullptr)
+        return {};
+    juce::MemoryBlock document;
+    if (! decodeMemoryBlock (state->getStringAttribute ("mainComponentState"), document, 1 << 28))
+        return {};
+    const auto xml = quimber::parseXmlChecked (document);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+} // namespace
+
+TEST (MainWindowState, AnEarlierReleasesSessionKeepsItsTransportFlagsAndReadsAsUnchanged)
+{
+    SandboxHome home;
+    const auto chunk = earlierReleaseChunk();
+    QuimberAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_FALSE (processor.isHostSync());
+    ASSERT_TRUE (processor.isMidiEnabled());
+
+    juce::MemoryBlock saved;
+    {
+        FullMainComponent window;
+        MainWindowStateTestAccess access { window };
+        window.attachProcessor (&processor);
+        processor.setMainComponent (&window);
+        window.stopTimer();
+        for (int tick = 0; tick < 3; ++tick)
+            window.timerCallback();
+
+        ASSERT_NE (access.panel().currentTake(), nullptr) << "the old take is recalled";
+        EXPECT_FALSE (access.hostSyncEnabled());
+        EXPECT_TRUE (access.midiTriggerEnabled());
+        EXPECT_FALSE (access.toggle (0).getToggleState());
+        EXPECT_TRUE (access.toggle (1).getToggleState());
+        EXPECT_FALSE (processor.isHostSync()) << "the tick keeps the restored flags";
+        EXPECT_TRUE (processor.isMidiEnabled());
+        EXPECT_NE (access.panel().detailsLabel.getText(), "Settings changed - generate to update the result")
+            << "the missing properties read as today's defaults";
+
+        processor.getStateInformation (saved);
+        processor.setMainComponent (nullptr);
+    }
+
+    const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("hostSync"), "0");
+    EXPECT_EQ (state->getStringAttribute ("midiEnabled"), "1");
+    const auto document = documentOf (saved);
+    EXPECT_EQ (document[quimber::uidoc::hostSyncEnabled].toString(), "0");
+    EXPECT_EQ (document[quimber::uidoc::midiTriggerEnabled].toString(), "1");
+
+    // A change of a value the old controls did hold still reads as a change.
+    Instance again;
+    restoreInto (again, saved);
+    again.window.timerCallback();
+    EXPECT_NE (again.access.panel().detailsLabel.getText(), "Settings changed - generate to update the result");
+    again.access.knob ("groove").setValue (60.0, juce::sendNotificationSync);
+    again.window.timerCallback();
+    EXPECT_EQ (again.access.panel().detailsLabel.getText(), "Settings changed - generate to update the result");
+}
+
+TEST (MainWindowState, ASourceAwayForOneSessionComesBackWithEverythingThatDependsOnIt)
+{
+    SandboxHome home;
+    // Sources at two rates: the takes convert B to A's, and a source's rate must come back with it.
+    const juce::File folder = juce::File::createTempFile ("away-sources");
+    folder.createDirectory();
+    const std::array<juce::File, 2> files { folder.getChildFile ("beat.wav"), folder.getChildFile ("tones.wav") };
+    ASSERT_TRUE (quimber::writeWavFile (files[0], burstSource (48000 * 4, 12000, 0.05f, 1u), 48000.0, 16));
+    ASSERT_TRUE (quimber::writeWavFile (files[1], burstSource (44100 * 3, 7350, 0.21f, 2u), 44100.0, 16));
+
+    for (int missing = 0; missing < 2; ++missing)
+    {
+        for (const bool windowOpen : { true, false })
+        {
+            SCOPED_TRACE (juce::String (missing == 0 ? "Source A" : "Source B") + (windowOpen ? ", window open" : ", window closed"));
+            const auto& file = files[(size_t) missing];
+            const auto away = file.withFileExtension ("away");
+
+            // The session as saved: both sources, a range and a slice edit on the one that goes away,
+            // V1 and a newer current take.
+            juce::MemoryBlock saved;
+            juce::String takeId, variationId;
+            std::vector<std::int64_t> markers;
+            {
+                Instance first;
+                auto& a = first.access;
+                ASSERT_TRUE (first.window.loadSourceFile (files[0], 0));
+                ASSERT_TRUE (first.window.loadSourceFile (files[1], 1));
+                a.changeRange (missing, 0.125, 0.875);
+                const auto& slices = a.engine().getSlices (missing);
+                ASSERT_GE (slices.size(), 2u);
+                first.window.sliceAdded ((slices[0].start + slices[1].start) / 2 + 7, missing);
+                a.clickCreate();
+                a.panel().cardClicked (0);
+                a.clickCreate();
+                ASSERT_NE (a.panel().slots[0], nullptr);
+                takeId = a.panel().currentTake()->takeId;
+                variationId = a.panel().slots[0]->takeId;
+                ASSERT_NE (takeId, variationId);
+                markers = a.view (missing).getSliceMarkers();
+                saved = first.chunk();
+            }
+
+            // One session without the file: reopened and saved again.
+            ASSERT_TRUE (file.moveFileTo (away));
+            juce::MemoryBlock savedWithout;
+            if (windowOpen)
+            {
+                Instance second;
+                restoreInto (second, saved);
+                auto& b = second.access;
+                EXPECT_EQ (b.engine().getSources().getBuffer (missing), nullptr);
+                EXPECT_EQ (b.sourceInfo (missing), juce::String (missing == 0 ? "Source A" : "Source B") + " missing: " + file.getFullPathName());
+                EXPECT_NE (b.engine().getSources().getBuffer (1 - missing), nullptr);
+                const auto shown = b.panel().currentTake();
+                EXPECT_TRUE (shown != nullptr && shown->takeId == takeId) << "the takes stay on show";
+                for (int tick = 0; tick < 3; ++tick)
+                    second.window.timerCallback();
+                EXPECT_EQ (b.sourceInfo (missing), juce::String (missing == 0 ? "Source A" : "Source B") + " missing: " + file.getFullPathName());
+                savedWithout = second.chunk();
+            }
+            else
+            {
+                // A host that saves without opening the window, and asks for a take meanwhile: no take is
+                // made without the missing source.
+                QuimberAudioProcessor processor;
+                processor.prepareToPlay (44100.0, 512);
+                processor.setStateInformation (saved.getData(), (int) saved.getSize());
+                ProcessorTestAccess::regenerateRequested (processor) = true;
+                processor.getStateInformation (savedWithout);
+            }
+
+            // The file is back: everything returns as the recall rules say.
+            ASSERT_TRUE (away.moveFileTo (file));
+            Instance third;
+            restoreInto (third, savedWithout);
+            auto& c = third.access;
+            EXPECT_EQ (c.sourceFile (missing), file);
+            EXPECT_NE (c.engine().getSources().getBuffer (missing), nullptr);
+            EXPECT_NE (c.status(), quimber::uistate::recallRefusedStatus);
+            const auto take = c.panel().currentTake();
+            EXPECT_TRUE (take != nullptr && take->takeId == takeId);
+            EXPECT_TRUE (c.panel().slots[0] != nullptr && c.panel().slots[0]->takeId == variationId);
+            EXPECT_EQ (c.selection (missing).rangeStart, 0.125);
+            EXPECT_EQ (c.sourceRate (missing), 48000.0);
+            EXPECT_EQ (c.view (missing).getSliceMarkers(), markers);
+            EXPECT_EQ (c.sourceInfo (missing), file.getFileNameWithoutExtension() + " (" + juce::File::descriptionOfSizeInBytes (file.getSize()) + ")");
+        }
+    }
+    folder.deleteRecursively();
+}
+
+TEST (MainWindowState, ATakeMadeWhileASourceIsAwayGivesItsSlicesBackWhenRecalledLater)
+{
+    SandboxHome home;
+    Sources sources;
+    juce::MemoryBlock saved;
+    std::vector<std::int64_t> markers;
+    {
+        Instance first;
+        ASSERT_TRUE (first.window.loadSourceFile (sources.a, 0));
+        ASSERT_TRUE (first.window.loadSourceFile (sources.b, 1));
+        first.access.changeRange (0, 0.25, 0.75);
+        first.access.clickCreate();
+        markers = first.access.view (0).getSliceMarkers();
+        ASSERT_FALSE (markers.empty());
+        saved = first.chunk();
+    }
+
+    // Without Source A: a take of B alone, kept as V2.
+    const auto away = sources.a.withFileExtension ("away");
+    ASSERT_TRUE (sources.a.moveFileTo (away));
+    {
+        Instance second;
+        restoreInto (second, saved);
+        second.access.clickCreate();
+        second.access.panel().cardClicked (1);
+        ASSERT_NE (second.access.panel().slots[1], nullptr) << second.access.status();
+        saved = second.chunk();
+    }
+
+    ASSERT_TRUE (away.moveFileTo (sources.a));
+    Instance third;
+    restoreInto (third, saved);
+    auto& c = third.access;
+    EXPECT_EQ (c.view (0).getSliceMarkers(), markers);
+    c.panel().cardClicked (1); // recalls V2
+    EXPECT_EQ (c.panel().currentTake()->takeId, c.panel().slots[1]->takeId);
+    EXPECT_EQ (c.view (0).getSliceMarkers(), markers) << "A's slices as the session kept them, not none";
+    EXPECT_EQ (c.selection (0).rangeStart, 0.25);
 }

@@ -51,6 +51,7 @@ struct MainWindowStateTestAccess
     juce::File lastRenderFile() const { return w.lastRenderFile; }
     const juce::String& lastRenderedControlsXml() const { return w.lastRenderedControlsXml; }
     juce::File sourceFile (int i) const { return w.sourceFiles[(size_t) i]; }
+    juce::String sourceInfo (int i) const { return w.sourceInfoLabels[(size_t) i].getText(); }
     double sourceRate (int i) const { return w.sourceSampleRates[(size_t) i]; }
     SourceSelection& selection (int i) { return w.sourceSelections[(size_t) i]; }
     bool normalized (int i) const { return w.normalized[(size_t) i]; }

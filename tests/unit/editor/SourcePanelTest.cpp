@@ -75,3 +75,10 @@ TEST (SourcePanel, DropTargetsByTable)
     // Overlapping panels: B wins.
     EXPECT_EQ (sourcepanel::dropTarget ({ 50, 30 }, a, a, take, true, true), 1);
 }
+
+TEST (SourcePanel, MissingTextNamesTheSourceAndItsFile)
+{
+    EXPECT_EQ (sourcepanel::missingText (0, "/path/beat.wav", false), "Source A missing: /path/beat.wav");
+    EXPECT_EQ (sourcepanel::missingText (1, "/path/tones.wav", false), "Source B missing: /path/tones.wav");
+    EXPECT_EQ (sourcepanel::missingText (1, "/path/tones.wav", true), "Source B could not be loaded: /path/tones.wav");
+}

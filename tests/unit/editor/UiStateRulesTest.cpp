@@ -151,3 +151,53 @@ TEST (UiStateRules, OlderDocumentsGetControlsFromTheirRootKeys)
     root.appendChild (own, nullptr);
     EXPECT_EQ (controlsOf (root), own);
 }
+
+TEST (UiStateRules, StoredControlsAreComparedByValueWithTodaysDefaults)
+{
+    // Today's controls as the window writes them, here at the defaults but for a few values.
+    auto today = defaultControls ("1020102010201020");
+    today.setProperty ("groove", 41.0, nullptr);
+    today.setProperty ("timingMin", -0.7999999999999972, nullptr); // the knob's step at -0.8
+    today.setProperty ("custom", true, nullptr);
+    juce::ValueTree detection ("RangeDetection");
+    detection.appendChild (juce::ValueTree ("Source"), nullptr);
+    today.appendChild (detection, nullptr);
+    const auto todayText = today.toXmlString();
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, juce::String>> stored;
+        bool same;
+    };
+    const Case cases[] = {
+        { "an older release's few values", { { "groove", "41.0" }, { "timingMin", "-0.8" }, { "custom", "1" } }, true },
+        { "numbers written otherwise", { { "groove", "41" }, { "custom", "true" }, { "phraseBars", "1.0" }, { "bpm", "120" } }, true },
+        { "a property no longer written", { { "groove", "41.0" }, { "custom", "1" }, { "timingMin", "-0.8" }, { "oldKnob", "3" } }, true },
+        { "a value that differs", { { "groove", "42.0" }, { "custom", "1" } }, false },
+        { "a missing value that is not today's default", { { "groove", "41.0" } }, false },
+        { "an unreadable value reads as the default", { { "groove", "41.0" }, { "custom", "1" }, { "spread", "abc" } }, true },
+        { "an unreadable value where today is not the default", { { "groove", "abc" }, { "custom", "1" } }, false },
+        { "a step pattern that differs", { { "groove", "41.0" }, { "custom", "1" }, { "steps", "1111000011110000" } }, false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree stored ("Controls");
+        for (const auto& [name, text] : c.stored)
+            stored.setProperty (name, text, nullptr);
+        const auto form = inTodaysForm (stored, today, defaultControls ("1020102010201020"));
+        EXPECT_EQ (form.toXmlString() == todayText, c.same) << c.what << "\n" << form.toXmlString();
+    }
+
+    // Children: the stored one of each type, else the default's, else today's.
+    juce::ValueTree stored ("Controls");
+    juce::ValueTree storedCurves ("EventCurves");
+    storedCurves.setProperty ("version", "1", nullptr);
+    stored.appendChild (storedCurves, nullptr);
+    auto form = inTodaysForm (stored, today, defaultControls ("1020102010201020"));
+    EXPECT_TRUE (form.getChildWithName ("EventCurves").isEquivalentTo (storedCurves));
+    EXPECT_TRUE (form.getChildWithName ("RangeDetection").isEquivalentTo (detection));
+    form = inTodaysForm (juce::ValueTree ("Controls"), today, defaultControls ("1020102010201020"));
+    EXPECT_TRUE (form.getChildWithName ("EventCurves").isEquivalentTo (defaultControls ({}).getChildWithName ("EventCurves")));
+    EXPECT_EQ (form.getNumChildren(), 2);
+}

@@ -53,3 +53,39 @@ TEST (UiDocumentValues, SourceKeyEntryNamesTheFileItsSizeAndItsTime)
     ASSERT_TRUE (file.deleteFile());
     EXPECT_EQ (sourceKeyEntry (file), file.getFullPathName() + "|0|0;");
 }
+
+TEST (UiDocumentValues, SourceKeySplitsIntoTheTwoSourcesParts)
+{
+    const std::array<juce::String, 2> paths { "/m/beat;1|x.wav", "/m/tones.wav" };
+    struct Case
+    {
+        juce::String key;
+        std::array<const char*, 2> entries; // null: refused
+    };
+    const Case cases[] = {
+        { "/m/beat;1|x.wav|12|-5;/m/tones.wav|7|1700000000000;", { "/m/beat;1|x.wav|12|-5;", "/m/tones.wav|7|1700000000000;" } },
+        { "/m/beat;1|x.wav|0|0;/m/tones.wav|0|0;", { "/m/beat;1|x.wav|0|0;", "/m/tones.wav|0|0;" } }, // files that were gone
+        { "/m/other.wav|12|5;/m/tones.wav|7|1;", { nullptr, nullptr } },      // another path
+        { "/m/beat;1|x.wav|12|5;", { nullptr, nullptr } },                    // B's part missing
+        { "/m/beat;1|x.wav|12|5;/m/tones.wav|7|1;x", { nullptr, nullptr } },  // something after it
+        { "/m/beat;1|x.wav|12;/m/tones.wav|7|1;", { nullptr, nullptr } },     // one number
+        { "/m/beat;1|x.wav|1a|5;/m/tones.wav|7|1;", { nullptr, nullptr } },   // not a number
+        { "/m/beat;1|x.wav|12|5|9;/m/tones.wav|7|1;", { nullptr, nullptr } }, // three numbers
+        { "", { nullptr, nullptr } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto entries = splitSourceKey (c.key, paths);
+        ASSERT_EQ (entries.has_value(), c.entries[0] != nullptr) << c.key;
+        if (entries)
+        {
+            EXPECT_EQ ((*entries)[0], c.entries[0]);
+            EXPECT_EQ ((*entries)[1], c.entries[1]);
+        }
+    }
+
+    // No source: an empty path, as the window writes it.
+    const auto none = splitSourceKey ("/m/a.wav|3|4;|0|0;", { "/m/a.wav", "" });
+    ASSERT_TRUE (none.has_value());
+    EXPECT_EQ ((*none)[1], "|0|0;");
+}

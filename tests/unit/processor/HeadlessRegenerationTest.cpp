@@ -236,4 +236,14 @@ TEST_F (HeadlessFixture, MissingSourcesGenerateNothing)
     Access::regenerateRequested (p) = true;
     EXPECT_FALSE (Access::regenerateHeadless (p));
     EXPECT_TRUE (p.getRenderWav().isEmpty());
+
+    // One source there and the other away: a take without it would replace the session's own.
+    doc.setProperty ("sampleAPath", source.getFullPathName(), nullptr);
+    doc.setProperty ("sampleBPath", folder.getChildFile ("gone.wav").getFullPathName(), nullptr);
+    restore (doc);
+    const auto before = p.getMainComponentState();
+    Access::regenerateRequested (p) = true;
+    EXPECT_FALSE (Access::regenerateHeadless (p));
+    EXPECT_TRUE (p.getRenderWav().isEmpty());
+    EXPECT_EQ (p.getMainComponentState(), before);
 }
