@@ -6,6 +6,8 @@
 #include "engine/audio/WavEncoding.h"
 #include "engine/generation/RemixAudioProcessor.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
