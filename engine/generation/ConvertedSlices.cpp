@@ -1,7 +1,7 @@
 #include "engine/generation/ConvertedSlices.h"
+#include "engine/generation/GenerationDraws.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -11,19 +11,11 @@ std::int64_t effectiveEnd (const Slice& s) noexcept
     return s.end > 0 ? s.end : s.start + s.length;
 }
 
-// Nearest integer with halves away from zero, for values that may lie outside the 64-bit range.
-std::int64_t roundToInt64 (double value) noexcept
-{
-    if (! std::isfinite (value))
-        return 0;
-    return (std::int64_t) std::llround (std::clamp (value, -9.0e18, 9.0e18));
-}
-
 ConvertedSlices::Span moved (std::int64_t start, std::int64_t end, double fromRate, double toRate, std::int64_t frames) noexcept
 {
     const double f = toRate / fromRate;
-    const auto s = std::clamp<std::int64_t> (roundToInt64 ((double) start * f), 0, std::max<std::int64_t> (frames - 1, 0));
-    const auto e = roundToInt64 ((double) end * f);
+    const auto s = std::clamp<std::int64_t> (quimber::roundHalfAway ((double) start * f), 0, std::max<std::int64_t> (frames - 1, 0));
+    const auto e = quimber::roundHalfAway ((double) end * f);
     return { s, e >= s + 1 ? std::min (frames, e) : s + 1 };
 }
 } // namespace
