@@ -1,6 +1,5 @@
 #include "engine/generation/RemixAudioProcessor.h"
 
-#include "engine/audio/SampleRateConverter.h"
 #include "engine/records/StoredValues.h"
 #include "engine/records/StrictProperties.h"
 #include "engine/records/UiDocumentNames.h"
@@ -8,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace
 {
@@ -245,9 +243,9 @@ Slice RemixAudioProcessor::makeDefaultSlice (int index, std::int64_t start, std:
     return s;
 }
 
-std::int64_t RemixAudioProcessor::sourceFrames (int index) const noexcept
+std::int64_t RemixAudioProcessor::sourceFrames (int index, bool decodedFile) const noexcept
 {
-    const auto* buffer = sources.getBuffer (index);
+    const auto* buffer = decodedFile ? sources.getOriginalBuffer (index) : sources.getBuffer (index);
     return buffer != nullptr ? buffer->getNumSamples() : 0;
 }
 
@@ -258,7 +256,11 @@ bool RemixAudioProcessor::loadSource (const juce::File& file, int index, const s
         return false;
 
     if (isSourceIndex (index))
+    {
         detections[(size_t) index].forget();
+        convertedSlices[(size_t) index].forget();
+        convertedSavedSlices[(size_t) index].forget();
+    }
 
     ++sourceGeneration;
     takeSampleRate = sources.getSampleRate (index);
@@ -291,6 +293,8 @@ void RemixAudioProcessor::clearSource (int index)
     const auto i = (size_t) index;
     sources.clear (index);
     detections[i].forget();
+    convertedSlices[i].forget();
+    convertedSavedSlices[i].forget();
     slices[i].clear();
     savedSlices[i].clear();
     removedSeconds[i].clear();
@@ -300,52 +304,31 @@ void RemixAudioProcessor::clearSource (int index)
 
 bool RemixAudioProcessor::resampleSource (int index, double newRate)
 {
-    const auto* buffer = sources.getBuffer (index);
-    const double oldRate = sources.getSampleRate (index);
+    const double fromRate = sources.getSampleRate (index);
 
-    if (buffer == nullptr || ! (oldRate > 0.0))
+    if (sources.getBuffer (index) == nullptr || ! (fromRate > 0.0))
         return false;
 
-    if (std::abs (oldRate - newRate) < 0.01)
+    if (std::abs (fromRate - newRate) < 0.01)
         return true;
 
-    std::unique_ptr<juce::AudioBuffer<float>> converted;
+    const ConvertedSlices::Audio own { sources.getOriginalSampleRate (index), sourceFrames (index, true), true };
+    const ConvertedSlices::Audio from { fromRate, sourceFrames (index), ! sources.isConverted (index) };
 
-    try
+    const bool converted = sources.convertTo (index, newRate);
+
+    // A conversion that ran out of memory part-way leaves the source at its own rate.
+    const bool moved = converted || (! from.isOwn && ! sources.isConverted (index));
+    if (moved && isSourceIndex (index))
     {
-        converted = std::make_unique<juce::AudioBuffer<float>>();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-
-    if (! resampleBuffer (*buffer, oldRate, newRate, *converted) || converted->getNumSamples() < 1)
-        return false;
-
-    if (isSourceIndex (index))
-    {
-        const double f = newRate / oldRate;
-        const std::int64_t n = converted->getNumSamples();
-
-        auto rescale = [f, n] (std::vector<Slice>& list)
-        {
-            for (auto& s : list)
-            {
-                const auto start = std::clamp<std::int64_t> (roundToInt64 ((double) s.start * f), 0, n - 1);
-                const auto e = roundToInt64 ((double) effectiveEnd (s) * f);
-                const auto end = e >= start + 1 ? std::min (n, e) : start + 1;
-                s.setSpan (start, end);
-            }
-        };
-
-        rescale (slices[(size_t) index]);
-        rescale (savedSlices[(size_t) index]);
+        const ConvertedSlices::Audio to { sources.getSampleRate (index), sourceFrames (index), ! sources.isConverted (index) };
+        const auto i = (size_t) index;
+        convertedSlices[i].convert (slices[i], own, from, to);
+        convertedSavedSlices[i].convert (savedSlices[i], own, from, to);
+        detections[i].forget();
     }
 
-    if (isSourceIndex (index))
-        detections[(size_t) index].forget();
-    return sources.replaceAudio (index, std::move (converted), newRate);
+    return converted;
 }
 
 void RemixAudioProcessor::setSourceSampleRate (int index, double rate) noexcept

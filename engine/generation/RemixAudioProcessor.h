@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/analysis/SourceDetection.h"
+#include "engine/generation/ConvertedSlices.h"
 #include "engine/records/Arrangement.h"
 #include "engine/curves/EventCurves.h"
 #include "engine/styles/GroovePatternManager.h"
@@ -58,7 +59,10 @@ public:
 
     void clearSource (int index);
 
-    // Converts the source to newRate and moves its slices with it.
+    // Brings the source to newRate and moves its slices with it. The audio is always converted
+    // from the decoded file and the slices from their positions in it, so a source back at its
+    // own rate is its decoded samples and slices again, bit for bit. False, with nothing changed,
+    // for an empty slot or a refused rate.
     bool resampleSource (int index, double newRate);
 
     void setSourceSampleRate (int index, double rate) noexcept;
@@ -173,11 +177,12 @@ public:
 private:
     static bool isSourceIndex (int index) noexcept { return index == 0 || index == 1; }
 
-    // Frames of the source's buffer, 0 when it has none.
-    std::int64_t sourceFrames (int index) const noexcept;
+    // Frames of the source's current audio (or of the decoded file), 0 when it has none.
+    std::int64_t sourceFrames (int index, bool decodedFile = false) const noexcept;
 
     SourceSlots sources;
     std::array<SourceDetection, 2> detections; // whole-file detection of each source, kept for the next sensitivity
+    std::array<ConvertedSlices, 2> convertedSlices, convertedSavedSlices; // positions in the decoded files
     std::array<std::vector<Slice>, 2> slices;
     GroovePatternManager patternLibrary;
     std::vector<PatternEntry> patterns;

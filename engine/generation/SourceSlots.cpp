@@ -367,12 +367,16 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     slot.buffer = std::move (buffer);
     slot.reader = std::make_unique<DecodedFileReader> (*reader);
     slot.sampleRate = rate;
+    slot.converted.reset();
     return LoadResult::ok;
 }
 
 const juce::AudioBuffer<float>* SourceSlots::getBuffer (int index) const noexcept
 {
-    return isValidIndex (index) ? slots[(size_t) index].buffer.get() : nullptr;
+    if (! isValidIndex (index))
+        return nullptr;
+    const auto& slot = slots[(size_t) index];
+    return slot.converted != nullptr ? slot.converted.get() : slot.buffer.get();
 }
 
 juce::AudioFormatReader* SourceSlots::getReader (int index) const noexcept
@@ -382,24 +386,71 @@ juce::AudioFormatReader* SourceSlots::getReader (int index) const noexcept
 
 double SourceSlots::getSampleRate (int index) const noexcept
 {
-    return isValidIndex (index) ? slots[(size_t) index].sampleRate : 0.0;
+    if (! isValidIndex (index))
+        return 0.0;
+    const auto& slot = slots[(size_t) index];
+    return slot.converted != nullptr ? slot.convertedRate : slot.sampleRate;
 }
 
 void SourceSlots::setSampleRate (int index, double rate) noexcept
 {
-    if (isValidIndex (index) && std::isfinite (rate) && rate >= 0.0)
-        slots[(size_t) index].sampleRate = rate;
+    if (! isValidIndex (index) || ! std::isfinite (rate) || rate < 0.0)
+        return;
+    auto& slot = slots[(size_t) index];
+    (slot.converted != nullptr ? slot.convertedRate : slot.sampleRate) = rate;
 }
 
-bool SourceSlots::replaceAudio (int index, std::unique_ptr<juce::AudioBuffer<float>> buffer, double rate)
+const juce::AudioBuffer<float>* SourceSlots::getOriginalBuffer (int index) const noexcept
 {
-    if (! isValidIndex (index) || buffer == nullptr || ! std::isfinite (rate) || rate <= 0.0)
+    return isValidIndex (index) ? slots[(size_t) index].buffer.get() : nullptr;
+}
+
+double SourceSlots::getOriginalSampleRate (int index) const noexcept
+{
+    return isValidIndex (index) ? slots[(size_t) index].sampleRate : 0.0;
+}
+
+bool SourceSlots::isConverted (int index) const noexcept
+{
+    return isValidIndex (index) && slots[(size_t) index].converted != nullptr;
+}
+
+bool SourceSlots::convertTo (int index, double rate)
+{
+    if (! isValidIndex (index) || slots[(size_t) index].buffer == nullptr || ! std::isfinite (rate))
         return false;
 
     auto& slot = slots[(size_t) index];
-    slot.buffer = std::move (buffer);
-    slot.sampleRate = rate;
-    return true;
+    if (std::abs (getSampleRate (index) - rate) < 0.01)
+        return true;
+
+    if (std::abs (slot.sampleRate - rate) < 0.01)
+    {
+        slot.converted.reset();
+        return true;
+    }
+
+    // Refusals are found before the copy in hand is given up.
+    const auto& original = *slot.buffer;
+    const auto frames = quimber::resampledLength (original.getNumSamples(), slot.sampleRate, rate);
+    if (frames < 1 || (int64_t) original.getNumChannels() * frames * (int64_t) sizeof (float) > quimber::maxAudioBufferBytes)
+        return false;
+
+    slot.converted.reset();
+
+    try
+    {
+        auto converted = std::make_unique<juce::AudioBuffer<float>>();
+        if (! resampleBuffer (original, slot.sampleRate, rate, *converted))
+            return false;
+        slot.converted = std::move (converted);
+        slot.convertedRate = rate;
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 }
 
 bool SourceSlots::isLoaded (int index) const noexcept
@@ -416,4 +467,6 @@ void SourceSlots::clear (int index)
     slot.buffer.reset();
     slot.reader.reset();
     slot.sampleRate = 0.0;
+    slot.converted.reset();
+    slot.convertedRate = 0.0;
 }

@@ -52,20 +52,35 @@ public:
     // cancel (when given) becomes true. The file is closed again when the call returns.
     LoadResult loadFile (const juce::File& file, int index, const std::atomic<bool>* cancel = nullptr);
 
-    // Null for an empty slot or an index outside 0..2. The reader describes the decoded file
-    // (format, rate, length, channels, metadata) but holds it no longer: it reads nothing.
+    // The slot's audio at its current rate: the decoded file, or its converted copy while the
+    // source is at another rate. Null for an empty slot or an index outside 0..2. The reader
+    // describes the decoded file (format, rate, length, channels, metadata) but holds it no
+    // longer: it reads nothing.
     const juce::AudioBuffer<float>* getBuffer (int index) const noexcept;
     juce::AudioFormatReader* getReader (int index) const noexcept;
 
-    // 0 for an empty slot or a bad index.
+    // The rate of getBuffer's audio; 0 for an empty slot or a bad index.
     double getSampleRate (int index) const noexcept;
 
-    // Stores the rate without touching the audio; a rate that is not finite or negative is ignored.
+    // Stores the rate of the current audio without touching it; a rate that is not finite or
+    // negative is ignored.
     void setSampleRate (int index, double rate) noexcept;
 
-    // Replaces the slot's audio and rate (after a conversion); the reader stays.
-    // False for a bad index, a null buffer or a rate that is not finite and above 0.
-    bool replaceAudio (int index, std::unique_ptr<juce::AudioBuffer<float>> buffer, double rate);
+    // The decoded file, kept as it was decoded whatever the conversions, and its rate.
+    const juce::AudioBuffer<float>* getOriginalBuffer (int index) const noexcept;
+    double getOriginalSampleRate (int index) const noexcept;
+
+    // True while getBuffer is a converted copy rather than the decoded file.
+    bool isConverted (int index) const noexcept;
+
+    // Brings the slot's audio to rate, always converting from the decoded file, so that a
+    // source converted back to the file's rate is the decoded samples again and two conversions
+    // to one rate give the same samples. The slot holds at most the decoded file and one
+    // converted copy, also while converting: the previous copy goes first. Nothing changes when
+    // the audio is within 0.01 Hz of rate already or the conversion is refused (rate outside
+    // 8,000..384,000 Hz, result too long or above the memory budget). Should memory run out
+    // part-way, the slot is back at the decoded file and its rate. True when the audio is at rate.
+    bool convertTo (int index, double rate);
 
     // Buffer and reader both present.
     bool isLoaded (int index) const noexcept;
@@ -75,9 +90,11 @@ public:
 private:
     struct Slot
     {
-        std::unique_ptr<juce::AudioBuffer<float>> buffer;
+        std::unique_ptr<juce::AudioBuffer<float>> buffer; // the decoded file, never converted in place
         std::unique_ptr<juce::AudioFormatReader> reader;
-        double sampleRate = 0.0;
+        double sampleRate = 0.0;                           // the decoded file's rate
+        std::unique_ptr<juce::AudioBuffer<float>> converted; // the file at convertedRate, while the source is there
+        double convertedRate = 0.0;
     };
 
     static bool isValidIndex (int index) noexcept { return index >= 0 && index < numSlots; }

@@ -3,6 +3,8 @@
 #include "tests/unit/common/ProcessorTestAccess.h"
 #include "tests/unit/editor/MainWindowStateTestAccess.h"
 
+#include <cstring>
+
 using namespace statetest;
 
 namespace
@@ -149,6 +151,49 @@ TEST_F (MainWindowRecall, RecallKeepsTheTakesOwnRhythmRatesAndRanges)
     EXPECT_EQ (access.hostSyncEnabled(), hostSync) << "a recall never changes the flags";
     EXPECT_TRUE (access.autoRemix());
     EXPECT_EQ (access.autoRegenerateAtMs(), 0.0) << "and schedules nothing";
+}
+
+// Recall and CREATE each bring Source B to another rate; back at its own rate it is the decoded
+// file again, and at the take's rate the same copy each time.
+TEST_F (MainWindowRecall, ASourceBackAtItsOwnRateIsItsDecodedFile)
+{
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+        return true;
+    };
+
+    RemixAudioProcessor decoded, lowered;
+    ASSERT_TRUE (decoded.loadSource (sources.b, 1));
+    ASSERT_TRUE (lowered.loadSource (sources.b, 1));
+    ASSERT_TRUE (lowered.resampleSource (1, 22050.0));
+    const auto lower = variant ([&lowered] (quimber::RenderedTake& t)
+    {
+        t.rateB = 22050.0;
+        t.slices[1] = lowered.getSlices (1);
+    });
+    const auto& b = [this]() -> const juce::AudioBuffer<float>& { return *access.engine().getSources().getBuffer (1); };
+
+    in.window.restoreTake (lower);
+    ASSERT_EQ (access.engine().getSources().getSampleRate (1), 22050.0);
+    EXPECT_TRUE (same (b(), *lowered.getSources().getBuffer (1)));
+
+    access.clickCreate(); // A is at 44.1 kHz: B follows
+    EXPECT_EQ (access.sourceRate (1), 44100.0);
+    EXPECT_TRUE (same (b(), *decoded.getSources().getBuffer (1)));
+    EXPECT_EQ (access.engine().getSavedSlices (1).size(), decoded.getSavedSlices (1).size());
+    for (size_t k = 0; k < decoded.getSavedSlices (1).size(); ++k)
+        EXPECT_EQ (access.engine().getSavedSlices (1)[k].start, decoded.getSavedSlices (1)[k].start);
+
+    in.window.restoreTake (lower);
+    EXPECT_TRUE (same (b(), *lowered.getSources().getBuffer (1)));
+    in.window.restoreTake (base);
+    EXPECT_EQ (access.sourceRate (1), 44100.0);
+    EXPECT_TRUE (same (b(), *decoded.getSources().getBuffer (1)));
 }
 
 TEST_F (MainWindowRecall, ATakeOfOtherSourcesIsNotRecalled)
