@@ -3,6 +3,7 @@
 #include "engine/audio/WavEncoding.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quimber::test
 {
@@ -13,6 +14,16 @@ juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::functio
         for (int i = 0; i < frames; ++i)
             b.setSample (c, i, fn (c, i));
     return b;
+}
+
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
 }
 
 juce::MemoryBlock makeWav (const juce::AudioBuffer<float>& audio, double rate, int bits)

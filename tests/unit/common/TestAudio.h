@@ -10,6 +10,9 @@ namespace quimber::test
 // A buffer whose samples are fn (channel, index).
 juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::function<float (int, int)>& fn);
 
+// Same channel count, length and bits in every sample.
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
 // Complete WAV file bytes of a buffer (24-bit unless told otherwise).
 juce::MemoryBlock makeWav (const juce::AudioBuffer<float>& audio, double rate, int bits = 24);
 

@@ -1,9 +1,9 @@
 #include "editor/main/TransportTexts.h"
 #include "editor/panels/WorkflowSlots.h"
 #include "tests/unit/common/ProcessorTestAccess.h"
+#include "tests/unit/common/TestAudio.h"
 #include "tests/unit/editor/MainWindowStateTestAccess.h"
 
-#include <cstring>
 
 using namespace statetest;
 
@@ -157,16 +157,6 @@ TEST_F (MainWindowRecall, RecallKeepsTheTakesOwnRhythmRatesAndRanges)
 // file again, and at the take's rate the same copy each time.
 TEST_F (MainWindowRecall, ASourceBackAtItsOwnRateIsItsDecodedFile)
 {
-    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-        return true;
-    };
-
     RemixAudioProcessor decoded, lowered;
     ASSERT_TRUE (decoded.loadSource (sources.b, 1));
     ASSERT_TRUE (lowered.loadSource (sources.b, 1));
@@ -180,20 +170,20 @@ TEST_F (MainWindowRecall, ASourceBackAtItsOwnRateIsItsDecodedFile)
 
     in.window.restoreTake (lower);
     ASSERT_EQ (access.engine().getSources().getSampleRate (1), 22050.0);
-    EXPECT_TRUE (same (b(), *lowered.getSources().getBuffer (1)));
+    EXPECT_TRUE (quimber::test::bitIdentical (b(), *lowered.getSources().getBuffer (1)));
 
     access.clickCreate(); // A is at 44.1 kHz: B follows
     EXPECT_EQ (access.sourceRate (1), 44100.0);
-    EXPECT_TRUE (same (b(), *decoded.getSources().getBuffer (1)));
+    EXPECT_TRUE (quimber::test::bitIdentical (b(), *decoded.getSources().getBuffer (1)));
     EXPECT_EQ (access.engine().getSavedSlices (1).size(), decoded.getSavedSlices (1).size());
     for (size_t k = 0; k < decoded.getSavedSlices (1).size(); ++k)
         EXPECT_EQ (access.engine().getSavedSlices (1)[k].start, decoded.getSavedSlices (1)[k].start);
 
     in.window.restoreTake (lower);
-    EXPECT_TRUE (same (b(), *lowered.getSources().getBuffer (1)));
+    EXPECT_TRUE (quimber::test::bitIdentical (b(), *lowered.getSources().getBuffer (1)));
     in.window.restoreTake (base);
     EXPECT_EQ (access.sourceRate (1), 44100.0);
-    EXPECT_TRUE (same (b(), *decoded.getSources().getBuffer (1)));
+    EXPECT_TRUE (quimber::test::bitIdentical (b(), *decoded.getSources().getBuffer (1)));
 }
 
 TEST_F (MainWindowRecall, ATakeOfOtherSourcesIsNotRecalled)

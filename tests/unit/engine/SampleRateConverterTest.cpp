@@ -2,6 +2,7 @@
 
 #include "engine/audio/SampleRateConverter.h"
 #include "engine/audio/ResamplerKernels.h"
+#include "tests/unit/common/TestAudio.h"
 
 #include <cmath>
 #include <thread>
@@ -24,16 +25,6 @@ juce::AudioBuffer<float> makeSine (int channels, int frames, double cyclesPerSam
         for (int i = 0; i < frames; ++i)
             b.setSample (c, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * cyclesPerSample * i + c));
     return b;
-}
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
 }
 
 // Straight transcription of the reference algorithm: kernel in double, strict summation order.
@@ -121,7 +112,7 @@ TEST (SampleRateConverter, NearlyEqualRatesCopyExactly)
     const auto source = makeSine (2, 1000, 0.013);
     juce::AudioBuffer<float> dest;
     ASSERT_TRUE (resampleBuffer (source, 44100, 44100.005, dest));
-    EXPECT_TRUE (identical (source, dest));
+    EXPECT_TRUE (quimber::test::bitIdentical (source, dest));
 }
 
 TEST (SampleRateConverter, TapCounts)
@@ -164,7 +155,7 @@ TEST (SampleRateConverter, InPlaceEqualsSeparate)
     juce::AudioBuffer<float> separate;
     ASSERT_TRUE (resampleBuffer (source, 44100, 48000, separate));
     ASSERT_TRUE (resampleBuffer (source, 44100, 48000, source));
-    EXPECT_TRUE (identical (source, separate));
+    EXPECT_TRUE (quimber::test::bitIdentical (source, separate));
 }
 
 TEST (SampleRateConverter, LargeBuffersAreSplitWithoutChangingResult)
@@ -191,7 +182,7 @@ TEST (SampleRateConverter, ThreadsWithDifferentRatiosDoNotInterfere)
         for (int i = 0; i < 10; ++i)
         {
             juce::AudioBuffer<float> d;
-            ok = ok && resampleBuffer (source, from, to, d) && identical (d, expected);
+            ok = ok && resampleBuffer (source, from, to, d) && quimber::test::bitIdentical (d, expected);
         }
     };
     std::thread a (run, 44100.0, 48000.0, std::cref (expectedA), std::ref (okA));
@@ -327,6 +318,6 @@ TEST (SampleRateConverter, SameSamplesWhateverTheThreadCount)
     {
         juce::AudioBuffer<float> dest;
         ASSERT_TRUE (resampleBuffer (source, 48000, 44100, dest, threads));
-        EXPECT_TRUE (identical (dest, expected)) << threads;
+        EXPECT_TRUE (quimber::test::bitIdentical (dest, expected)) << threads;
     }
 }

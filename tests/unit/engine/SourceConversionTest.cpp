@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -37,16 +36,6 @@ juce::AudioBuffer<float> bursts (double rate, double seconds, double toneHz, std
         x ^= x >> 15;
         return 0.7f * envelope * ((float) (x & 0xffff) / 32768.0f - 1.0f);
     });
-}
-
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
 }
 
 void expectSameSlices (const std::vector<Slice>& got, const std::vector<Slice>& expected)
@@ -124,7 +113,7 @@ TEST_F (SourceConversion, RoundTripsEndOnTheDecodedSourceBitForBit)
         }
 
         EXPECT_EQ (engine.getSources().getSampleRate (1), c.fileRate);
-        EXPECT_TRUE (sameSamples (*engine.getSources().getBuffer (1), *decoded.getSources().getBuffer (1)));
+        EXPECT_TRUE (quimber::test::bitIdentical (*engine.getSources().getBuffer (1), *decoded.getSources().getBuffer (1)));
         expectSameSlices (engine.getSlices (1), decoded.getSlices (1));
         expectSameSlices (engine.getSavedSlices (1), decoded.getSavedSlices (1));
     }
@@ -161,7 +150,7 @@ TEST_F (SourceConversion, TwoConversionsToOneRateAreIdentical)
 
         juce::AudioBuffer<float> direct;
         ASSERT_TRUE (resampleBuffer (*decoded.getSources().getBuffer (1), c.fileRate, c.target, direct));
-        EXPECT_TRUE (sameSamples (first, direct));
+        EXPECT_TRUE (quimber::test::bitIdentical (first, direct));
 
         for (double rate : c.between)
         {
@@ -170,7 +159,7 @@ TEST_F (SourceConversion, TwoConversionsToOneRateAreIdentical)
         ASSERT_TRUE (engine.resampleSource (1, c.target));
 
         EXPECT_EQ (engine.getSources().getSampleRate (1), c.target);
-        EXPECT_TRUE (sameSamples (*engine.getSources().getBuffer (1), first));
+        EXPECT_TRUE (quimber::test::bitIdentical (*engine.getSources().getBuffer (1), first));
         expectSameSlices (engine.getSlices (1), firstSlices);
         expectSameSlices (engine.getSavedSlices (1), firstSaved);
     }
@@ -216,7 +205,7 @@ TEST_F (SourceConversion, TheSlotHoldsTheDecodedFileAndAtMostOneCopy)
         EXPECT_EQ (slots.getBuffer (1)->getNumSamples(), quimber::resampledLength (441000, 44100.0, rate));
     }
     EXPECT_EQ (slots.getOriginalBuffer (1), original);
-    EXPECT_TRUE (sameSamples (*original, *decoded.getSources().getBuffer (1)));
+    EXPECT_TRUE (quimber::test::bitIdentical (*original, *decoded.getSources().getBuffer (1)));
 
     ASSERT_TRUE (engine.resampleSource (1, 44100.0));
     EXPECT_FALSE (slots.isConverted (1)) << "back at the file's rate no copy is kept";
@@ -354,9 +343,9 @@ TEST_F (SourceConversion, ATakeKeepsSourceBsTopEndAfterAChangedRateAndBack)
         const auto after = engine.createRemix (120.0, 11u, whole);
         ASSERT_NE (after, nullptr);
         EXPECT_EQ (engine.getSources().getSampleRate (1), c.rate);
-        EXPECT_TRUE (sameSamples (*engine.getSources().getBuffer (1), *decodedB.getSources().getBuffer (1)));
+        EXPECT_TRUE (quimber::test::bitIdentical (*engine.getSources().getBuffer (1), *decodedB.getSources().getBuffer (1)));
         EXPECT_GT (levelOfB(), 0.5 * levelBefore);
-        EXPECT_TRUE (sameSamples (*after, *before));
+        EXPECT_TRUE (quimber::test::bitIdentical (*after, *before));
     }
 }
 } // namespace
