@@ -1,4 +1,6 @@
-// processBlock with a take playing: CPU time of one 64-sample block at 48 kHz.
+// processBlock with a take playing: CPU time of one 64-sample block at 48 kHz. Argument: 0 PLAY
+// (free-running), 1 following a playing host that gives exact ppq, 2 one that gives ppq in ticks
+// (rounded down to 1/1920 beat).
 // Counter realtime_pct: that time as a share of the block's real-time length (1.333 ms).
 #include <benchmark/benchmark.h>
 
@@ -32,6 +34,7 @@ void BM_ProcessBlockTakePlaying (benchmark::State& state)
     constexpr double rate = 48000.0;
     constexpr int blockSize = 64;
     const bool followHost = state.range (0) != 0;
+    const bool ticks = state.range (0) == 2;
 
     QuimberAudioProcessor processor;
     BenchPlayHead playHead;
@@ -50,7 +53,7 @@ void BM_ProcessBlockTakePlaying (benchmark::State& state)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
-        playHead.info.setPpqPosition (ppq);
+        playHead.info.setPpqPosition (ticks ? std::floor (ppq * 1920.0) / 1920.0 : ppq);
         playHead.info.setTimeInSamples (time);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -62,4 +65,4 @@ void BM_ProcessBlockTakePlaying (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_ProcessBlockTakePlaying)->Arg (0)->Arg (1);
+BENCHMARK (BM_ProcessBlockTakePlaying)->Arg (0)->Arg (1)->Arg (2);

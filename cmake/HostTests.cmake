@@ -20,9 +20,17 @@ if(OSTREL_HOST_TESTS)
     gtest_discover_tests(ostrel_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS host)
 endif()
 
+# Writes the plug-in's state chunk holding a take, for the Ardour session to reopen.
+file(GLOB OSTREL_HOST_TOOLS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/tools/*.cpp)
+add_executable(ostrel_take_state ${OSTREL_HOST_TOOLS})
+ostrel_warnings(${OSTREL_HOST_TOOLS})
+ostrel_use_shared_code(ostrel_take_state)
+
 if(OSTREL_LINUX)
-    # Ardour scans the bundle, runs it on a track and rolls the transport.
+    # Ardour scans the bundle, runs it on a track and rolls the transport, then reopens the session
+    # with a take in the plug-in's state and exports it at two block sizes.
     add_test(NAME ardour_host
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/ardour_host_test.sh "$<TARGET_FILE_DIR:Ostrel_VST3>/../..")
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/ardour_host_test.sh "$<TARGET_FILE_DIR:Ostrel_VST3>/../.."
+                     $<TARGET_FILE:ostrel_take_state>)
     set_tests_properties(ardour_host PROPERTIES TIMEOUT 600 LABELS host)
 endif()

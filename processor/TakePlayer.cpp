@@ -25,6 +25,18 @@ struct ReadPoint
     float read (const float* data) const noexcept { return data[i0] + t * (data[i1] - data[i0]); }
 };
 
+// How far the host's musical position may stray from where the loop ran on before the player
+// re-places it: a tick of a host that counts 960 per beat, twice the rounding of one that counts 1920.
+constexpr double hostSyncToleranceBeats = 1.0 / 960.0;
+
+// Whether the position the host's ppq gives lies within the tolerance of the one the loop ran on to,
+// measured the short way round the loop.
+bool agreesWithHost (double target, double position, double length, double beats)
+{
+    const double drift = TakePlayer::wrapPosition (target - position + 0.5 * length, length) - 0.5 * length;
+    return std::abs (drift) <= hostSyncToleranceBeats / beats * length;
+}
+
 float loopValue (const juce::AudioBuffer<float>& audio, const ReadPoint& p, int outChannel, int outChannels)
 {
     const int channels = audio.getNumChannels();
@@ -235,12 +247,21 @@ void TakePlayer::process (juce::AudioBuffer<float>& out, const Block& block)
     if (followingHost)
     {
         previewPlaying = false;
-        const bool contiguous = timeContinuity.load() && timeInSamples >= lastHostTime
+        const bool contiguous = timeValid && timeContinuity.load() && timeInSamples >= lastHostTime
                                 && timeInSamples - lastHostTime == (int64_t) lastBlockLength;
         if (ppqOk)
-            readPosition = wrapPosition (ppq / beats, 1.0) * lengthD;
+        {
+            // Hosts that count ticks give ppq rounded to their grid: placing the loop on it every
+            // block would jump by up to a tick. While the host runs on without a gap and its ppq
+            // stays within the tolerance, the loop runs on too; a locate, a loop or drift re-places it.
+            const double target = wrapPosition (ppq / beats, 1.0) * lengthD;
+            if (! (contiguous && agreesWithHost (target, readPosition, lengthD, beats)))
+                readPosition = target;
+        }
         else if (timeValid && ! contiguous)
+        {
             readPosition = wrapPosition (wrapPosition (step, lengthD) * (double) timeInSamples, lengthD);
+        }
     }
 
     const bool sounding = followingHost || previewPlaying.load();
@@ -284,7 +305,7 @@ void TakePlayer::process (juce::AudioBuffer<float>& out, const Block& block)
         }
     }
 
-    timeContinuity = followingHost && timeValid && ! ppqOk;
+    timeContinuity = followingHost && timeValid;
     lastHostTime = timeInSamples;
     lastBlockLength = numSamples;
 

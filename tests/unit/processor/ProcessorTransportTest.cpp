@@ -6,6 +6,7 @@
 
 using Access = ProcessorTestAccess;
 using quimber::test::makeAudio;
+using quimber::test::makeWav;
 
 namespace
 {
@@ -114,4 +115,61 @@ TEST (ProcessorTransport, ParameterValuesByIdentifier)
     EXPECT_FLOAT_EQ (p.getParameterValue ("remixTrigger"), 1.0f);
     EXPECT_FLOAT_EQ (p.getParameterValue ("Remix Trigger"), 0.0f); // the name is not the id
     EXPECT_FLOAT_EQ (p.getParameterValue ("swing"), 0.0f);
+}
+
+namespace
+{
+// The processor's output following a host at 97 BPM from bar 1 for four bars, through its play head;
+// ppq exactly or rounded down to 1/1920 beat as hosts that count ticks give it.
+std::vector<float> followHost (const juce::MemoryBlock& take, int blockSize, bool ticks)
+{
+    constexpr double rate = 48000.0, bpm = 97.0;
+    QuimberAudioProcessor p;
+    quimber::test::FakePlayHead playHead;
+    playHead.info.setBpm (bpm);
+    playHead.info.setIsPlaying (true);
+    p.setPlayHead (&playHead);
+    p.prepareToPlay (rate, blockSize);
+    if (! p.installRenderedWav (take, 120.0))
+        return {};
+
+    const auto length = (int64_t) (16.0 * 60.0 / bpm * rate);
+    std::vector<float> out;
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int64_t at = 0; at + blockSize <= length; at += blockSize)
+    {
+        const double ppq = (double) at / rate * bpm / 60.0;
+        playHead.info.setPpqPosition (ticks ? std::floor (ppq * 1920.0) / 1920.0 : ppq);
+        playHead.info.setTimeInSamples (at);
+        p.processBlock (block, midi);
+        out.insert (out.end(), block.getReadPointer (1), block.getReadPointer (1) + blockSize);
+    }
+    return out;
+}
+} // namespace
+
+TEST (ProcessorTransport, HostThatCountsTicksHearsTheSameTakeAtAnyBlockSize)
+{
+    // One bar at 120 BPM of noise: every misplaced block shows.
+    const auto take = makeWav (makeAudio (2, 96000, [] (int c, int i)
+    {
+        uint32_t x = (uint32_t) i * 2654435761u + (uint32_t) c * 40503u;
+        x ^= x >> 15;
+        return (float) (x & 0xffff) / 65536.0f - 0.5f;
+    }), 48000.0);
+    const auto reference = followHost (take, 1024, false);
+    ASSERT_FALSE (reference.empty());
+    for (int blockSize : { 128, 1024 })
+    {
+        const auto ticked = followHost (take, blockSize, true);
+        double signal = 0.0, difference = 0.0;
+        for (size_t i = 0; i < ticked.size() && i < reference.size(); ++i)
+        {
+            signal += (double) reference[i] * reference[i];
+            difference += ((double) ticked[i] - reference[i]) * ((double) ticked[i] - reference[i]);
+        }
+        EXPECT_GT (signal, 0.0);
+        EXPECT_LT (10.0 * std::log10 ((difference + 1e-30) / signal), -60.0) << "blocks of " << blockSize;
+    }
 }

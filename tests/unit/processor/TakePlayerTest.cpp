@@ -315,11 +315,13 @@ TEST_F (PlayerFixture, ProcessNeverAllocates)
 {
     player.install (loop (2, 4800, 48000, 120, constant (0.1f)));
     Block b (256);
+    int64_t time = 0;
     auto run = [&] (bool playing)
     {
         quimber::test::AllocationCounter counter;
-        auto block = hostPlaying (1.5, 256, 123.0);
+        auto block = hostPlaying (1.5 + (double) time / 48000.0 * 123.0 / 60.0, time, 123.0);
         block.hostPlaying = block.ppqValid = playing;
+        time += 256;
         block.gain = 0.8f;
         player.process (b.audio, block);
         return counter.allocations() + counter.frees();
@@ -332,4 +334,174 @@ TEST_F (PlayerFixture, ProcessNeverAllocates)
     EXPECT_EQ (run (false), 0);
     player.install (loop (2, 5000, 48000, 120, constant (0.3f)));
     EXPECT_EQ (run (true), 0); // retire and follow the host
+    EXPECT_EQ (run (true), 0); // run on with the host
+}
+
+namespace
+{
+// A host that plays from bar 1: its tempo glides from startBpm to endBpm over the run (or stays),
+// and it reports ppq exactly or, as hosts that count ticks do, rounded down to 1/1920 beat.
+struct HostRun
+{
+    double startBpm = 120.0, endBpm = 120.0;
+    bool ticks = false;
+    int blockSize = 512;
+    int64_t length = 0; // samples
+
+    static constexpr double rate = 48000.0;
+
+    double bpmAt (int64_t sample) const { return startBpm + (endBpm - startBpm) * (double) sample / (double) length; }
+    double exactPpqAt (int64_t sample) const
+    {
+        const double t = (double) sample / rate, seconds = (double) length / rate;
+        return (startBpm * t + 0.5 * (endBpm - startBpm) * t * t / seconds) / 60.0;
+    }
+    double ppqAt (int64_t sample) const
+    {
+        const double ppq = exactPpqAt (sample);
+        return ticks ? std::floor (ppq * 1920.0) / 1920.0 : ppq;
+    }
+    TakePlayer::Block blockAt (int64_t sample) const { return hostPlaying (ppqAt (sample), sample, bpmAt (sample)); }
+};
+
+// Eight bars at a steady tempo.
+HostRun eightBars (double bpm, bool ticks, int blockSize)
+{
+    HostRun run { bpm, bpm, ticks, blockSize, 0 };
+    run.length = (int64_t) std::ceil (32.0 * 60.0 / bpm * HostRun::rate);
+    return run;
+}
+
+// White noise: any shift of the read position, even a fraction of a sample, changes it.
+float noise (int channel, int i)
+{
+    uint32_t x = (uint32_t) i * 2654435761u + (uint32_t) channel * 40503u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    return (float) (x & 0xffff) / 65536.0f - 0.5f;
+}
+
+// Mono output of a player following the whole run block by block.
+std::vector<float> follow (TakePlayer& player, const HostRun& run)
+{
+    std::vector<float> out;
+    out.reserve ((size_t) run.length);
+    juce::AudioBuffer<float> block (1, run.blockSize);
+    for (int64_t at = 0; at < run.length; at += run.blockSize)
+    {
+        const int n = (int) juce::jmin<int64_t> (run.blockSize, run.length - at);
+        block.setSize (1, n, false, false, true);
+        player.process (block, run.blockAt (at));
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + n);
+    }
+    return out;
+}
+
+// Level of the difference against the reference's level, in dB.
+double differenceDb (const std::vector<float>& reference, const std::vector<float>& other)
+{
+    double signal = 0.0, difference = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        signal += (double) reference[i] * reference[i];
+        const double d = i < other.size() ? (double) other[i] - reference[i] : reference[i];
+        difference += d * d;
+    }
+    return 10.0 * std::log10 ((difference + 1e-30) / signal);
+}
+
+std::vector<float> followWithTake (const HostRun& run)
+{
+    TakePlayer player;
+    player.prepare (HostRun::rate);
+    player.install (loop (1, 192000, HostRun::rate, 120, noise)); // two bars at 120 BPM
+    return follow (player, run);
+}
+} // namespace
+
+TEST (TakePlayerHostSync, SameAudioWhateverTheBlockSizeAndPpqGrid)
+{
+    for (double bpm : { 120.0, 97.0 })
+    {
+        const auto reference = followWithTake (eightBars (bpm, false, 512));
+        ASSERT_GT (differenceDb (reference, {}), -1.0); // not silent
+        for (bool ticks : { false, true })
+            for (int blockSize : { 128, 512, 1024 })
+                EXPECT_LT (differenceDb (reference, followWithTake (eightBars (bpm, ticks, blockSize))), -60.0)
+                    << bpm << " BPM, " << (ticks ? "ppq in ticks" : "exact ppq") << ", blocks of " << blockSize;
+    }
+}
+
+TEST (TakePlayerHostSync, JumpsReplaceThePositionAtOnceSmallRoundingDoesNot)
+{
+    // Loop of four beats at 120 BPM and 48 kHz: a loop sample per host sample, 25 samples per 1/960 beat.
+    constexpr double beat = 24000.0, tolerance = beat / 960.0;
+    constexpr int64_t runOn = 8 * 512; // where eight blocks of 512 leave the player
+    const double onGrid = std::floor ((double) runOn / beat * 1920.0) / 1920.0;
+    struct Case
+    {
+        const char* what;
+        std::optional<int64_t> time;
+        double ppq;
+        bool stopFirst;
+        double expected; // read position of the block's first sample
+    };
+    const Case cases[] = {
+        { "ppq a part of a tick early", runOn, onGrid, false, (double) runOn },
+        { "ppq within the tolerance ahead", runOn, (runOn + 0.9 * tolerance) / beat, false, (double) runOn },
+        { "ppq beyond the tolerance ahead", runOn, (runOn + 1.1 * tolerance) / beat, false, runOn + 1.1 * tolerance },
+        { "ppq beyond the tolerance behind", runOn, (runOn - 1.1 * tolerance) / beat, false, runOn - 1.1 * tolerance },
+        { "locate", 240000, 10.0, false, 48000.0 },
+        { "host loop back to bar 1", 0, 0.0, false, 0.0 },
+        { "gap of one sample", runOn + 1, onGrid, false, onGrid * beat },
+        { "no sample time", std::nullopt, onGrid, false, onGrid * beat },
+        { "transport restarted in place", runOn, onGrid, true, onGrid * beat },
+    };
+    for (const auto& c : cases)
+    {
+        TakePlayer player;
+        player.prepare (48000.0);
+        player.install (loop (1, 96000, 48000, 120, ramp (1.0f)));
+        Block b (512);
+        for (int64_t at = 0; at < runOn; at += 512)
+            player.process (b.audio, hostPlaying ((double) at / beat, at, 120.0));
+        if (c.stopFirst)
+            player.process (b.audio, {});
+        player.process (b.audio, hostPlaying (c.ppq, c.time, 120.0));
+        EXPECT_NEAR (b.audio.getSample (0, 0), c.expected, 1e-2) << c.what;
+        EXPECT_NEAR (b.audio.getSample (0, 511), c.expected + 511.0, 1e-2) << c.what;
+    }
+}
+
+TEST (TakePlayerHostSync, TempoRampStaysOnTheHostsBars)
+{
+    // 120 to 150 BPM over eight bars, ppq in ticks; a two-bar loop whose sample i holds i.
+    HostRun run { 120.0, 150.0, true, 512, 0 };
+    run.length = (int64_t) (32.0 * 60.0 / 135.0 * HostRun::rate);
+    constexpr double length = 192000.0, beats = 8.0;
+    const double tolerance = length / beats / 960.0;
+
+    TakePlayer player;
+    player.prepare (HostRun::rate);
+    player.install (loop (1, (int) length, HostRun::rate, 120, ramp (1.0f)));
+    Block b (run.blockSize, 1);
+    int jumps = 0;
+    double previousEnd = -1.0;
+    for (int64_t at = 0; at + run.blockSize <= run.length; at += run.blockSize)
+    {
+        player.process (b.audio, run.blockAt (at));
+        const double start = b.audio.getSample (0, 0);
+        const double host = TakePlayer::wrapPosition (run.ppqAt (at) / beats, 1.0) * length;
+        const auto apart = [length] (double x, double y)
+        { return std::abs (TakePlayer::wrapPosition (x - y + 0.5 * length, length) - 0.5 * length); };
+        ASSERT_LE (apart (start, host), tolerance) << "block at " << at;
+        if (previousEnd >= 0.0 && apart (start, previousEnd) > 0.5)
+            ++jumps;
+        previousEnd = TakePlayer::wrapPosition (player.getReadPosition(), length);
+        if (previousEnd > length - 2.0)
+            previousEnd = -1.0; // the first sample of the next block would read across the loop's seam
+    }
+    // The speed follows the tempo block by block; only the drift within each block adds up to re-syncs.
+    EXPECT_LE (jumps, 8);
 }
