@@ -63,8 +63,9 @@ if(NOT JUCE_FOUND)
     else()
         set(found "found none")
     endif()
-    message(FATAL_ERROR "Ostrel needs JUCE ${OSTREL_JUCE_VERSION} exactly, ${found}. Install that release "
-                        "(on Debian 12: juce-modules-source) and point CMAKE_PREFIX_PATH or JUCE_DIR at it.")
+    message(FATAL_ERROR "Ostrel needs JUCE ${OSTREL_JUCE_VERSION} exactly, ${found}. Install that release (on "
+                        "Debian 12: juce-modules-source; for Windows the framework's own release, see the README's "
+                        "\"Building on Windows\") and point CMAKE_PREFIX_PATH or JUCE_DIR at it.")
 endif()
 
 if(OSTREL_SYSTEM_CODECS)
