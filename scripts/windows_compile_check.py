@@ -6,7 +6,8 @@ each command again:
 - our sources are compiled whole (an unused function, for one, is only reported by code
   generation), with -Werror so that a warning only Windows shows fails, and without the global
   ssize_t that MinGW declares and MSVC does not (see the prelude header). The framework's module
-  headers they include are precompiled once per set of flags (every source then sees all of them);
+  headers they include are precompiled once for the flags most of them share (those sources then
+  see all of these headers);
 - the framework's module units and the generated binary data are checked for syntax only, except
   the units that include sources Debian's framework package leaves out.
 
@@ -100,21 +101,28 @@ def main():
         print("windows-check: no project sources in compile_commands.json", file=sys.stderr)
         return 2
 
-    # One precompiled header per set of flags: the prelude, then every module header those sources include.
+    # One precompiled header per set of flags that many sources share: the prelude, then every module
+    # header that the files of those sources' top folders include. The other sources take the prelude.
     groups = {}
-    for flags, source, directory in ours:
-        groups.setdefault(tuple(flags), []).append((source, directory))
-    headers = {}
-    for key, members in groups.items():
+    for flags, source, _ in ours:
+        groups.setdefault(tuple(flags), []).append(os.path.relpath(source, root).split(os.sep)[0])
+    headers = {key: os.path.realpath(args.prelude) for key in groups}
+    precompiled = {}
+    for key, folders in groups.items():
+        if len(folders) < 10:
+            continue
         wanted = set()
-        for source, _ in members:
-            with open(source, errors="replace") as f:
-                wanted.update(MODULE_HEADER.findall(f.read()))
-        header = os.path.join(work, f"prefix-{len(headers)}.h")
+        for folder in set(folders):
+            for path, _, files in os.walk(os.path.join(root, folder)):
+                for name in files:
+                    if name.endswith((".h", ".cpp")):
+                        with open(os.path.join(path, name), errors="replace") as f:
+                            wanted.update(MODULE_HEADER.findall(f.read()))
+        header = os.path.join(work, f"prefix-{len(precompiled)}.h")
         with open(header, "w") as f:
             f.write(f'#include "{os.path.realpath(args.prelude)}"\n')
             f.writelines(f"#include <{h}>\n" for h in sorted(wanted))
-        headers[key] = header
+        headers[key] = precompiled[key] = header
 
     started = time.monotonic()
     failures = []
@@ -130,7 +138,7 @@ def main():
         # The framework's units take longest: they start first, beside the precompiled headers.
         framework = [(pool.submit(run, command, directory), source) for command, source, directory in theirs]
         prefixes = {key: pool.submit(run, list(key) + ["-x", "c++-header", header, "-o", header + ".gch"], build)
-                    for key, header in headers.items()}
+                    for key, header in precompiled.items()}
         for key, future in prefixes.items():
             report(headers[key], *future.result())
 
@@ -142,6 +150,10 @@ def main():
             report(os.path.relpath(source, root), *future.result())
         for future, source in framework:
             report(source, *future.result())
+
+    for header in precompiled.values():
+        if os.path.exists(header + ".gch"):
+            os.remove(header + ".gch")
 
     for name in skipped:
         print(f"windows-check: skipped {name}: it needs sources the framework's package here leaves out")
