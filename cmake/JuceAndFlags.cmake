@@ -21,6 +21,12 @@ else()
     add_compile_options(-ffp-contract=off -fno-fast-math)
 endif()
 
+# A MinGW build carries its compiler runtime (libgcc, libstdc++, winpthread) inside the plug-in and
+# the app, so that a host loads the bundle with nothing beside it.
+if(MINGW)
+    add_link_options(-static-libgcc -static-libstdc++ -static)
+endif()
+
 if(OSTREL_SANITIZE)
     if(MSVC)
         message(FATAL_ERROR "OSTREL_SANITIZE needs GCC or Clang")
@@ -47,7 +53,20 @@ if(OSTREL_BUILD_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-find_package(JUCE CONFIG REQUIRED)
+# The framework's 7.0.5 release exactly: the state stream, the plug-in's behaviour in hosts and every
+# result the tests pin down were made with it.
+set(OSTREL_JUCE_VERSION 7.0.5)
+find_package(JUCE ${OSTREL_JUCE_VERSION} EXACT CONFIG)
+if(NOT JUCE_FOUND)
+    if(JUCE_CONSIDERED_VERSIONS)
+        set(found "found ${JUCE_CONSIDERED_VERSIONS} (${JUCE_CONSIDERED_CONFIGS})")
+    else()
+        set(found "found none")
+    endif()
+    message(FATAL_ERROR "Ostrel needs JUCE ${OSTREL_JUCE_VERSION} exactly, ${found}. Install that release (on "
+                        "Debian 12: juce-modules-source; for Windows the framework's own release, see the README's "
+                        "\"Building on Windows\") and point CMAKE_PREFIX_PATH or JUCE_DIR at it.")
+endif()
 
 if(OSTREL_SYSTEM_CODECS)
     # Debian's JUCE comes without its bundled FLAC and Ogg Vorbis sources.

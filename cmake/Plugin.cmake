@@ -30,6 +30,24 @@ source_group(TREE ${CMAKE_CURRENT_SOURCE_DIR} FILES ${OSTREL_SOURCES})
 ostrel_warnings(${OSTREL_SOURCES})
 target_include_directories(Ostrel PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
+# The vector kernels of *Avx.cpp and *Avx2.cpp run only once the processor was checked
+# (engine/audio/CpuFeatures.h). GCC and Clang build them function by function; MSVC, which cannot,
+# builds these files whole for the extension (/arch:AVX brings no FMA and the AVX2 code is integer
+# only, so no product is contracted).
+# Windows aligns the stack to 16 bytes, and some MinGW GCC releases place 256-bit values there with
+# aligned moves (GCC bug 54412; Debian's GCC 12 emits unaligned ones): the assembler (binutils 2.38
+# or later) turns any aligned vector move of these files into an unaligned one.
+set(OSTREL_AVX_SOURCES ${OSTREL_SOURCES})
+list(FILTER OSTREL_AVX_SOURCES INCLUDE REGEX "Avx\\.cpp$")
+set(OSTREL_AVX2_SOURCES ${OSTREL_SOURCES})
+list(FILTER OSTREL_AVX2_SOURCES INCLUDE REGEX "Avx2\\.cpp$")
+if(MSVC)
+    set_property(SOURCE ${OSTREL_AVX_SOURCES} APPEND PROPERTY COMPILE_OPTIONS /arch:AVX)
+    set_property(SOURCE ${OSTREL_AVX2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS /arch:AVX2)
+elseif(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_property(SOURCE ${OSTREL_AVX_SOURCES} ${OSTREL_AVX2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS -Wa,-muse-unaligned-vector-move)
+endif()
+
 file(GLOB OSTREL_RESOURCE_FILES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/*.png
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/*.svg)

@@ -2,6 +2,10 @@
 if(NOT OSTREL_BUILD_TESTS)
     return()
 endif()
+if(NOT OSTREL_LINUX)
+    message(FATAL_ERROR "The unit and host tests build on Linux only (they count allocations through glibc and "
+                        "use POSIX files and processes): configure with -DOSTREL_BUILD_TESTS=OFF")
+endif()
 
 enable_testing()
 find_package(GTest REQUIRED)

@@ -1,5 +1,6 @@
 #include "platform/Fonts.h"
 
+#if ! JUCE_WINDOWS
 namespace
 {
 const juce::StringArray& installedFaces()
@@ -8,7 +9,8 @@ const juce::StringArray& installedFaces()
     static const juce::StringArray faces = juce::Font::findAllTypefaceNames();
     return faces;
 }
-}
+} // namespace
+#endif
 
 juce::String resolveFontFace (const juce::String& requestedName)
 {

@@ -9,6 +9,7 @@
 #include "engine/records/StrictProperties.h"
 #include "engine/records/UiDocumentNames.h"
 
+#include <cstddef>
 #include <cstring>
 #include <cmath>
 
@@ -186,7 +187,7 @@ juce::MemoryBlock QuimberAudioProcessor::readOwnRenderFile (const juce::String& 
         return {};
     juce::MemoryBlock bytes;
     // Never more than the cap, even if the file grows while it is read.
-    const auto read = in->readIntoMemoryBlock (bytes, (ssize_t) maxLegacyRenderFileBytes);
+    const auto read = in->readIntoMemoryBlock (bytes, (std::ptrdiff_t) maxLegacyRenderFileBytes);
     if (read <= 0 || (juce::int64) read >= maxLegacyRenderFileBytes)
         return {};
     return bytes;

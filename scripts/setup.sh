@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev valgrind
+  g++-mingw-w64-x86-64-posix python3
   libsoxr-dev libaubio-dev aubio-tools sox libsox-fmt-all lame
   xvfb xauth
   python3-mido

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: unit tests, the in-process VST3 host, the Ardour session,
-# every unit test again under ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer,
-# and a short run of every fuzz target.
+# Sets up, builds and runs every test: every source compiled for Windows x64 with MinGW-w64, unit
+# tests, the in-process VST3 host, the Ardour session, every unit test again under ThreadSanitizer
+# and under AddressSanitizer with UndefinedBehaviorSanitizer, and a short run of every fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzz_seconds=${OSTREL_FUZZ_SECONDS:-60}
 
 "$root/scripts/setup.sh"
+
+echo "== Windows x64: every source compiled with the Windows build's flags (MinGW-w64)"
+"$root/scripts/windows-check.sh" "$root/build-mingw"
 
 echo "== build and unit/host tests"
 "$root/scripts/build.sh" "$root/build" -DOSTREL_BUILD_TESTS=ON

@@ -2,6 +2,8 @@
 
 #include "engine/records/CheckedXml.h"
 
+#include <cstddef>
+
 namespace quimber::settingsfiles
 {
 namespace
@@ -15,7 +17,7 @@ bool readSmallFile (const juce::File& file, juce::MemoryBlock& bytes)
     if (in.failedToOpen())
         return false;
     // One byte more than allowed tells a file that is too large, even one that grew meanwhile.
-    const auto read = in.readIntoMemoryBlock (bytes, (ssize_t) maxSettingsFileBytes + 1);
+    const auto read = in.readIntoMemoryBlock (bytes, (std::ptrdiff_t) maxSettingsFileBytes + 1);
     return (juce::int64) read <= maxSettingsFileBytes;
 }
 } // namespace

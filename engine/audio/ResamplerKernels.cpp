@@ -1,22 +1,13 @@
 #include "engine/audio/ResamplerKernels.h"
 
+#include "engine/audio/CpuFeatures.h"
+#include "engine/audio/ResamplerKernelSteps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <type_traits>
-
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
- #define OSTREL_RESAMPLER_SSE2 1
- #include <immintrin.h>
-#endif
-
-// 256-bit vectors where the processor has them. Not on Windows: GCC cannot align spilled 256-bit
-// values on that platform's stack.
-#if OSTREL_RESAMPLER_SSE2 && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && ! defined(_WIN32)
- #define OSTREL_RESAMPLER_AVX 1
- #define OSTREL_TARGET_AVX __attribute__ ((target ("avx")))
-#endif
 
 namespace quimber::resampler
 {
@@ -27,51 +18,6 @@ constexpr double pi = 3.141592653589793;
 
 double cutoffFor (double ratio) { return 0.96 * std::min (1.0, 1.0 / ratio); }
 
-// Where output j reads: the input index of tap 0 and the kernel row.
-struct ReadPosition
-{
-    int64_t first;
-    int phase;
-};
-
-inline ReadPosition readPosition (int64_t j, double ratio, int halfWidth) noexcept
-{
-    const double position = (double) j * ratio;
-    const auto base = (int64_t) position; // position >= 0, so truncation is the floor
-    const double scaled = (position - (double) base) * (double) phaseCount; // both steps exact
-    // Rounds half to even like nearbyint, without the library call: at 2^52 no fraction bits are left.
-    const int phase = (int) ((scaled + 0x1p52) - 0x1p52);
-    return { base - halfWidth + 1, std::clamp (phase, 0, phaseCount) };
-}
-
-inline const float* rowFor (const KernelTable& table, int phase) noexcept
-{
-    return table.rows() + (size_t) phase * (size_t) table.stride;
-}
-
-inline float combineLanes (const float* l) noexcept
-{
-    return ((l[0] + l[4]) + (l[1] + l[5])) + ((l[2] + l[6]) + (l[3] + l[7]));
-}
-
-// Near the ends: taps outside the input are skipped.
-float dotAtEdge (const float* in, int64_t inLength, int64_t first, const float* row, int taps) noexcept
-{
-    float lanes[laneCount] = {};
-    const int kStart = first < 0 ? (int) std::min<int64_t> (taps, -first) : 0;
-    const int kEnd = first + taps > inLength ? (int) std::max<int64_t> (0, inLength - first) : taps;
-    for (int k = kStart; k < kEnd; ++k)
-        lanes[k % laneCount] += in[first + k] * row[k];
-    return combineLanes (lanes);
-}
-
-// Inside the input the kernels read x[0..stride): the taps past `taps` are masked, so they add
-// 0 x 0 whatever the input holds there.
-inline bool readsInside (int64_t first, int stride, int64_t inLength) noexcept
-{
-    return first >= 0 && first + stride <= inLength;
-}
-
 float dotPortable (const float* x, const float* row, int taps, int stride) noexcept
 {
     float lanes[laneCount] = {};
@@ -80,21 +26,9 @@ float dotPortable (const float* x, const float* row, int taps, int stride) noexc
     return combineLanes (lanes);
 }
 
-// One output of channels inputs[0..N), inside the input or near its ends.
-template <int N, typename Dot>
-inline void convertOne (const float* const* inputs, int64_t inLength, float* const* outputs, int64_t j, double ratio,
-                        const KernelTable& table, Dot&& dot) noexcept
-{
-    const auto at = readPosition (j, ratio, table.halfWidth);
-    const float* row = rowFor (table, at.phase);
-    const bool inside = readsInside (at.first, table.stride, inLength);
-    for (int c = 0; c < N; ++c)
-        outputs[c][j] = inside ? dot (inputs[c] + at.first, row) : dotAtEdge (inputs[c], inLength, at.first, row, table.taps);
-}
-
 template <int N, int Taps>
 void convertPortable (const float* const* inputs, int64_t inLength, float* const* outputs, int64_t begin, int64_t end,
-                      double ratio, const KernelTable& table) noexcept
+                      double ratio, const TableView& table) noexcept
 {
     const auto dot = [&table] (const float* x, const float* row) { return dotPortable (x, row, table.taps, table.stride); };
     for (int64_t j = begin; j < end; ++j)
@@ -102,22 +36,6 @@ void convertPortable (const float* const* inputs, int64_t inLength, float* const
 }
 
 #if OSTREL_RESAMPLER_SSE2
-// maskWords + 8 - m: the first m of eight lanes set.
-alignas (32) constexpr uint32_t maskWords[16] = { ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 0, 0, 0, 0, 0, 0, 0, 0 };
-
-inline const float* tailMask (int taps) noexcept
-{
-    return reinterpret_cast<const float*> (maskWords + laneCount - taps % laneCount);
-}
-
-// Lanes 0-3 in low, 4-7 in high.
-inline float combineLanes (__m128 low, __m128 high) noexcept
-{
-    const __m128 s = _mm_add_ps (low, high);                                          // l0+l4, l1+l5, l2+l6, l3+l7
-    const __m128 t = _mm_add_ps (s, _mm_shuffle_ps (s, s, _MM_SHUFFLE (2, 3, 0, 1))); // pairs summed
-    return _mm_cvtss_f32 (_mm_add_ss (t, _mm_movehl_ps (t, t)));
-}
-
 // Taps is the tap count when it is known at compile time (the loops unroll), else 0.
 template <int Taps>
 inline float dotSse2 (const float* x, const float* row, int taps) noexcept
@@ -141,10 +59,10 @@ inline float dotSse2 (const float* x, const float* row, int taps) noexcept
 }
 
 // Four sums at once (4 / N consecutive outputs of N channels), so that the additions of one sum
-// never wait for each other; a transpose combines the lanes of all four in the order above.
+// never wait for each other; a transpose combines the lanes of all four in combineLanes' order.
 template <int N, int Taps>
 void convertSse2 (const float* const* inputs, int64_t inLength, float* const* outputs, int64_t begin, int64_t end,
-                  double ratio, const KernelTable& table) noexcept
+                  double ratio, const TableView& table) noexcept
 {
     constexpr int J = 4 / N;
     const int taps = Taps > 0 ? Taps : table.taps;
@@ -218,134 +136,10 @@ void convertSse2 (const float* const* inputs, int64_t inLength, float* const* ou
 }
 #endif
 
-#if OSTREL_RESAMPLER_AVX
-bool processorHasAvx() noexcept
-{
-    static const bool available = __builtin_cpu_supports ("avx");
-    return available;
-}
-
-template <int Taps>
-OSTREL_TARGET_AVX inline float dotAvx (const float* x, const float* row, int taps) noexcept
-{
-    const int n = Taps > 0 ? Taps : taps;
-    __m256 sum = _mm256_setzero_ps();
-    int k = 0;
-    for (; k + laneCount <= n; k += laneCount)
-        sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_loadu_ps (x + k), _mm256_loadu_ps (row + k)));
-    if (k < n)
-    {
-        const __m256 masked = _mm256_and_ps (_mm256_loadu_ps (x + k), _mm256_loadu_ps (tailMask (n)));
-        sum = _mm256_add_ps (sum, _mm256_mul_ps (masked, _mm256_loadu_ps (row + k)));
-    }
-    return combineLanes (_mm256_castps256_ps128 (sum), _mm256_extractf128_ps (sum, 1));
-}
-
-// Eight sums at once (8 / N consecutive outputs of N channels). The read positions of a tile of
-// outputs are computed first, four at a time with readPosition's operations in its order (the
-// buffers' int lengths keep every position below 2^31), so that the loads never wait for them.
-// A tree of pairwise sums combines the lanes of all eight in the order above.
-template <int N, int Taps>
-OSTREL_TARGET_AVX void convertAvx (const float* const* inputs, int64_t inLength, float* const* outputs, int64_t begin,
-                                   int64_t end, double ratio, const KernelTable& table) noexcept
-{
-    constexpr int J = 8 / N;
-    constexpr int tile = 256;
-    const int taps = Taps > 0 ? Taps : table.taps;
-    const int blocks = taps / laneCount;
-    const auto dot = [=] (const float* x, const float* row) OSTREL_TARGET_AVX { return dotAvx<Taps> (x, row, taps); };
-
-    const __m256d ratios = _mm256_set1_pd (ratio), phases = _mm256_set1_pd ((double) phaseCount);
-    const __m256d roundingShift = _mm256_set1_pd (0x1p52), steps = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
-    const __m128i lastPhase = _mm_set1_epi32 (phaseCount), tapZero = _mm_set1_epi32 (table.halfWidth - 1);
-    const __m128i stride = _mm_set1_epi32 (table.stride);
-    alignas (32) int32_t firsts[tile], offsets[tile];
-    const float* tableRows = table.rows();
-
-    for (int64_t tileStart = begin; tileStart < end; tileStart += tile)
-    {
-        const int count = (int) std::min<int64_t> (tile, end - tileStart);
-        for (int i = 0; i < count; i += 4)
-        {
-            const __m256d position = _mm256_mul_pd (_mm256_add_pd (_mm256_set1_pd ((double) (tileStart + i)), steps), ratios);
-            const __m128i base = _mm256_cvttpd_epi32 (position);
-            const __m256d scaled = _mm256_mul_pd (_mm256_sub_pd (position, _mm256_cvtepi32_pd (base)), phases);
-            const __m128i phase = _mm256_cvttpd_epi32 (_mm256_sub_pd (_mm256_add_pd (scaled, roundingShift), roundingShift));
-            const __m128i row = _mm_min_epi32 (_mm_max_epi32 (phase, _mm_setzero_si128()), lastPhase);
-            _mm_store_si128 (reinterpret_cast<__m128i*> (firsts + i), _mm_sub_epi32 (base, tapZero));
-            _mm_store_si128 (reinterpret_cast<__m128i*> (offsets + i), _mm_mullo_epi32 (row, stride));
-        }
-
-        for (int t = 0; t < count;)
-        {
-            const int64_t j = tileStart + t;
-            if (t + J > count || ! readsInside (firsts[t], table.stride, inLength)
-                || ! readsInside (firsts[t + J - 1], table.stride, inLength))
-            {
-                convertOne<N> (inputs, inLength, outputs, j, ratio, table, dot);
-                ++t;
-                continue;
-            }
-
-            const float* rows[(std::size_t) J];
-            const float* xs[8];
-            for (int i = 0; i < J; ++i)
-            {
-                rows[i] = tableRows + offsets[t + i];
-                for (int c = 0; c < N; ++c)
-                    xs[c * J + i] = inputs[c] + firsts[t + i];
-            }
-
-            __m256 sum[8];
-            for (int v = 0; v < 8; ++v)
-                sum[v] = _mm256_setzero_ps();
-
-            int k = 0;
-            for (int b = 0; b < blocks; ++b, k += laneCount)
-                for (int i = 0; i < J; ++i)
-                {
-                    const __m256 r = _mm256_loadu_ps (rows[i] + k);
-                    for (int c = 0; c < N; ++c)
-                        sum[c * J + i] = _mm256_add_ps (sum[c * J + i], _mm256_mul_ps (_mm256_loadu_ps (xs[c * J + i] + k), r));
-                }
-            if (k < taps)
-            {
-                const __m256 mask = _mm256_loadu_ps (tailMask (taps));
-                for (int v = 0; v < 8; ++v)
-                    sum[v] = _mm256_add_ps (sum[v], _mm256_mul_ps (_mm256_and_ps (_mm256_loadu_ps (xs[v] + k), mask),
-                                                                   _mm256_loadu_ps (rows[v % J] + k)));
-            }
-
-            // (sum v | sum v + 4) with lanes l + (l + 4), then pairs and pairs of pairs.
-            __m256 half[4];
-            for (int v = 0; v < 4; ++v)
-                half[v] = _mm256_add_ps (_mm256_permute2f128_ps (sum[v], sum[v + 4], 0x20),
-                                         _mm256_permute2f128_ps (sum[v], sum[v + 4], 0x31));
-            const __m256 sums = _mm256_hadd_ps (_mm256_hadd_ps (half[0], half[1]), _mm256_hadd_ps (half[2], half[3]));
-
-            if constexpr (N == 1)
-            {
-                _mm256_storeu_ps (outputs[0] + j, sums);
-            }
-            else
-            {
-                _mm_storeu_ps (outputs[0] + j, _mm256_castps256_ps128 (sums));
-                _mm_storeu_ps (outputs[1] + j, _mm256_extractf128_ps (sums, 1));
-            }
-            t += J;
-        }
-    }
-}
-#endif
-
 template <int N, int Taps>
 void convertChannels (Kernel kernel, const float* const* inputs, int64_t inLength, float* const* outputs, int64_t begin,
-                      int64_t end, double ratio, const KernelTable& table) noexcept
+                      int64_t end, double ratio, const TableView& table) noexcept
 {
-#if OSTREL_RESAMPLER_AVX
-    if (kernel == Kernel::avx)
-        return convertAvx<N, Taps> (inputs, inLength, outputs, begin, end, ratio, table);
-#endif
 #if OSTREL_RESAMPLER_SSE2
     if (kernel == Kernel::sse2)
         return convertSse2<N, Taps> (inputs, inLength, outputs, begin, end, ratio, table);
@@ -415,14 +209,20 @@ bool isAvailable (Kernel kernel) noexcept
     switch (kernel)
     {
         case Kernel::portable: return true;
+        case Kernel::sse2:
 #if OSTREL_RESAMPLER_SSE2
-        case Kernel::sse2: return true;
+            return true;
+#else
+            return false;
 #endif
+        case Kernel::avx:
 #if OSTREL_RESAMPLER_AVX
-        case Kernel::avx: return processorHasAvx();
+            return cpu::hasAvx();
+#else
+            return false;
 #endif
-        default: return false;
     }
+    return false;
 }
 
 Kernel widestKernel() noexcept
@@ -434,10 +234,16 @@ Kernel widestKernel() noexcept
 }
 
 void convertRange (Kernel kernel, const float* const* inputs, int64_t inLength, float* const* outputs, int channels,
-                   int64_t begin, int64_t end, double ratio, const KernelTable& table) noexcept
+                   int64_t begin, int64_t end, double ratio, const KernelTable& kernelTable) noexcept
 {
     if (! isAvailable (kernel))
         kernel = Kernel::portable;
+
+    const TableView table { kernelTable.rows(), kernelTable.halfWidth, kernelTable.taps, kernelTable.stride };
+#if OSTREL_RESAMPLER_AVX
+    if (kernel == Kernel::avx)
+        return convertRangeAvx (inputs, inLength, outputs, channels, begin, end, ratio, table);
+#endif
 
     const auto forEachPair = [&] (auto tapCount)
     {
