@@ -11,7 +11,8 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev valgrind
-  libsoxr-dev libaubio-dev aubio-tools sox libsox-fmt-all lame
+  libmpg123-dev
+  libsoxr-dev libaubio-dev aubio-tools sox libsox-fmt-all lame mpg123
   xvfb xauth
   python3-mido
   locales

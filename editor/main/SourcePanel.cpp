@@ -27,6 +27,12 @@ juce::String infoText (const juce::String& nameWithoutExtension, juce::int64 siz
     return nameWithoutExtension + " (" + juce::File::descriptionOfSizeInBytes (sizeInBytes) + ")";
 }
 
+juce::String loadFailureText (const juce::String& fileName, SourceSlots::LoadResult reason)
+{
+    const juce::String why (SourceSlots::describe (reason));
+    return "Could not load " + fileName + ". " + why.substring (0, 1).toUpperCase() + why.substring (1) + ".";
+}
+
 ButtonColours normaliseColours (bool loaded, bool normalised)
 {
     if (! loaded)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/generation/SourceSlots.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>
 
 // The rules of the two source panels that need no window: where a drop goes, the Normalize gain,
-// the file information text and the colours of the Load and Normalize buttons.
+// the file information and load failure texts and the colours of the Load and Normalize buttons.
 namespace sourcepanel
 {
 // Peaks below this are too quiet to normalise.
@@ -17,6 +19,10 @@ std::optional<float> normaliseGain (float peak) noexcept;
 
 // The file name without extension and its size ("loop (1.2 MB)").
 juce::String infoText (const juce::String& nameWithoutExtension, juce::int64 sizeInBytes);
+
+// The message of the "Import failed" alert: the file name with its extension and the loader's reason
+// ("Could not load loop.mp3. The stream changes its sample rate or channel count partway.").
+juce::String loadFailureText (const juce::String& fileName, SourceSlots::LoadResult reason);
 
 struct ButtonColours
 {
