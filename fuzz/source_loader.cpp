@@ -12,14 +12,14 @@
 
 namespace
 {
-// A private folder of this run, so that runs side by side never share the file.
+// A private folder of this run, so that runs side by side never share the file; gone at exit.
 juce::File inputFile()
 {
-    char pattern[] = "/tmp/ostrel-fuzz-source-XXXXXX";
-    const char* made = ::mkdtemp (pattern);
-    if (made == nullptr)
+    static char pattern[] = "/tmp/ostrel-fuzz-source-XXXXXX";
+    if (::mkdtemp (pattern) == nullptr)
         std::abort();
-    return juce::File (made).getChildFile ("input.mp3");
+    std::atexit ([] { juce::File (pattern).deleteRecursively(); });
+    return juce::File (pattern).getChildFile ("input.mp3");
 }
 } // namespace
 
