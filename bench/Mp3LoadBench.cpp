@@ -1,7 +1,8 @@
 // Loading a 20-minute stereo 44.1 kHz MP3 (lame, 192 kbit/s, with its tag) as a source, side by
-// side with Debian's mpg123 decoding the same file as a whole process (`mpg123 -q -t`: every frame
-// decoded, nothing played or written). Ours is the loader alone (the scan of every frame, the
-// decode into float audio and its checks), and then the whole loadSource with transient detection.
+// side with Debian's mpg123 decoding the same file as a whole process (`mpg123 -q -w /dev/null`:
+// every frame decoded and written as 16-bit WAV to nowhere). Ours is the loader alone (the scan of
+// every frame, the decode into float audio in a fresh buffer of 423 MB, whose pages the system must
+// zero, and its checks), and then the whole loadSource with transient detection.
 // The MP3 is encoded once into bench-cache/ next to the benchmark program and kept for later runs.
 
 #include <benchmark/benchmark.h>
@@ -101,7 +102,7 @@ void BM_DecodeMp3AgainstMpg123 (benchmark::State& state)
         bool decoded = false;
         const double childCpu = childrenCpuSeconds();
         const double wall = benchtiming::wallSeconds();
-        decoded = runProcess ({ "mpg123", "-q", "-t", file.getFullPathName() }, output);
+        decoded = runProcess ({ "mpg123", "-q", "-w", "/dev/null", file.getFullPathName() }, output);
         run.reference = { benchtiming::wallSeconds() - wall, childrenCpuSeconds() - childCpu };
 
         if (! loaded || ! decoded)
