@@ -22,6 +22,6 @@ else()
                             "vcpkg: mpg123) and point CMAKE_PREFIX_PATH at it, or set OSTREL_MPG123_INCLUDE_DIR "
                             "and OSTREL_MPG123_LIBRARY")
     endif()
-    target_include_directories(Ostrel PRIVATE ${OSTREL_MPG123_INCLUDE_DIR})
+    target_include_directories(Ostrel SYSTEM PRIVATE ${OSTREL_MPG123_INCLUDE_DIR})
     target_link_libraries(Ostrel PRIVATE ${OSTREL_MPG123_LIBRARY})
 endif()
