@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -373,5 +374,37 @@ TEST_F (Mp3Sources, FrameRunsAreFoundOnlyWhereRealFramesChain)
     EXPECT_EQ (quimber::findMp3FrameRun (noise, 0, 8).sampleRate, 0);
     juce::MemoryInputStream tail (bytes, false);
     EXPECT_EQ (quimber::findMp3FrameRun (tail, (std::int64_t) bytes.getSize() - 1000, 8).sampleRate, 0);
+}
+} // namespace
+
+namespace
+{
+// The window and the processor's headless worker may load sources at the same time: decoders
+// share nothing, so two loads side by side give the same audio as one alone.
+class Mp3SourceConcurrency : public Mp3Sources
+{
+};
+
+TEST_F (Mp3SourceConcurrency, TwoThreadsDecodeAlike)
+{
+    const auto mp3 = encode ("both", testSignal (2, 3 * 44100, 44100.0), 44100.0, { "-V", "3" });
+    SourceSlots alone;
+    ASSERT_EQ (alone.loadFile (mp3, 0), R::ok);
+    const auto& expected = *alone.getBuffer (0);
+
+    SourceSlots slots[2];
+    R results[2] = { R::badIndex, R::badIndex };
+    std::thread other ([&] { results[1] = slots[1].loadFile (mp3, 0); });
+    results[0] = slots[0].loadFile (mp3, 0);
+    other.join();
+
+    for (int t = 0; t < 2; ++t)
+    {
+        ASSERT_EQ (results[t], R::ok) << t;
+        const auto& decoded = *slots[t].getBuffer (0);
+        ASSERT_EQ (decoded.getNumSamples(), expected.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (decoded.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) expected.getNumSamples()), 0);
+    }
 }
 } // namespace
