@@ -132,7 +132,7 @@ protected:
         }
         for (int c = 0; c < original.getNumChannels(); ++c)
         {
-            const auto m = bestMatch (original, decoded, c, (int) (0.3 * rate), (int) (0.25 * rate), 1500);
+            const auto m = bestMatch (original, decoded, c, (int) (0.3 * rate), 4096, 1500);
             EXPECT_EQ (m.lag, 0) << "channel " << c;
             EXPECT_GT (m.correlation, 0.9) << "channel " << c;
         }
@@ -209,7 +209,7 @@ TEST_F (Mp3Sources, EveryEncodingLoadsWholeAndTaggedFilesAtTheirOriginalLengthAn
         // Without a tag the coder's delay and padding stay, and nothing of the audio is cut.
         for (int ch = 0; ch < c.channels; ++ch)
         {
-            const auto m = bestMatch (original, decoded, ch, (int) (0.3 * c.rate), (int) (0.25 * c.rate), 2400);
+            const auto m = bestMatch (original, decoded, ch, (int) (0.3 * c.rate), 4096, 2400);
             EXPECT_GT (m.correlation, 0.9) << "channel " << ch;
             EXPECT_GE (m.lag, 0) << "channel " << ch;
             EXPECT_GE (decoded.getNumSamples(), original.getNumSamples() + m.lag) << "channel " << ch;
