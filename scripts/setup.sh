@@ -12,7 +12,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev valgrind
   g++-mingw-w64-x86-64-posix python3
-  libsoxr-dev libaubio-dev aubio-tools sox libsox-fmt-all lame
+  libmpg123-dev
+  libsoxr-dev libaubio-dev aubio-tools sox libsox-fmt-all lame mpg123
   xvfb xauth
   python3-mido
   locales

@@ -5,6 +5,7 @@
 #include "editor/main/KnobTable.h"
 #include "editor/main/StyleList.h"
 #include "editor/main/TransportTexts.h"
+#include "engine/audio/SourceFormats.h"
 #include "platform/Fonts.h"
 
 #if __has_include("BinaryData.h")
@@ -93,7 +94,7 @@ juce::Slider* FullMainComponent::knob (int index)
 
 void FullMainComponent::setupEngineAndSettings()
 {
-    formatManager.registerBasicFormats();
+    quimber::registerSourceFormats (formatManager);
     lookAndFeel = std::make_unique<ModernLookAndFeel>();
     setLookAndFeel (lookAndFeel.get());
     patternManager = std::make_unique<GroovePatternManager>();

@@ -94,8 +94,7 @@ bool FullMainComponent::loadSourceFile (const juce::File& file, int source)
     if (! engine->loadSource (file, source))
     {
         if (! loadingFullState)
-            showModernAlert (this, "Import failed",
-                             "Could not load " + file.getFileName() + ". Check the audio format and the 20-minute source limit.",
+            showModernAlert (this, "Import failed", sourcepanel::loadFailureText (file.getFileName(), engine->getLastLoadResult()),
                              failureAlert, nullptr);
         return false;
     }

@@ -32,6 +32,12 @@ juce::String missingText (int source, const juce::String& path, bool fileExists)
     return juce::String (source == 0 ? "Source A" : "Source B") + (fileExists ? " could not be loaded: " : " missing: ") + path;
 }
 
+juce::String loadFailureText (const juce::String& fileName, SourceSlots::LoadResult reason)
+{
+    const juce::String why (SourceSlots::describe (reason));
+    return "Could not load " + fileName + ". " + why.substring (0, 1).toUpperCase() + why.substring (1) + ".";
+}
+
 ButtonColours normaliseColours (bool loaded, bool normalised)
 {
     if (! loaded)

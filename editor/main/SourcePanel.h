@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/generation/SourceSlots.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>
 
 // The rules of the two source panels that need no window: where a drop goes, the Normalize gain,
-// the file information text (or the missing file's) and the colours of the Load and Normalize buttons.
+// the file information text (or the missing file's), the load failure text and the colours of the
+// Load and Normalize buttons.
 namespace sourcepanel
 {
 // Peaks below this are too quiet to normalise.
@@ -21,6 +24,10 @@ juce::String infoText (const juce::String& nameWithoutExtension, juce::int64 siz
 // The line of a source whose file could not be loaded at a restore, naming the file:
 // "Source A missing: /path/beat.wav", or, for a file that is there, "... could not be loaded: ...".
 juce::String missingText (int source, const juce::String& path, bool fileExists);
+
+// The message of the "Import failed" alert: the file name with its extension and the loader's reason
+// ("Could not load loop.mp3. The stream changes its sample rate or channel count partway.").
+juce::String loadFailureText (const juce::String& fileName, SourceSlots::LoadResult reason);
 
 struct ButtonColours
 {

@@ -252,7 +252,8 @@ std::int64_t RemixAudioProcessor::sourceFrames (int index, bool decodedFile) con
 //==============================================================================
 bool RemixAudioProcessor::loadSource (const juce::File& file, int index, const std::atomic<bool>* cancel)
 {
-    if (sources.loadFile (file, index, cancel) != SourceSlots::LoadResult::ok)
+    lastLoadResult = sources.loadFile (file, index, cancel);
+    if (lastLoadResult != SourceSlots::LoadResult::ok)
         return false;
 
     if (isSourceIndex (index))

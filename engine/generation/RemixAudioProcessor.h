@@ -54,6 +54,9 @@ public:
     // once cancel (when given) becomes true.
     bool loadSource (const juce::File& file, int index, const std::atomic<bool>* cancel = nullptr);
 
+    // What the last loadSource did: ok, or why the file was refused.
+    SourceSlots::LoadResult getLastLoadResult() const noexcept { return lastLoadResult; }
+
     // The slot's reader; null when the slot is empty (the test for a loaded source).
     juce::AudioFormatReader* getSourceReader (int index) const noexcept;
 
@@ -189,6 +192,7 @@ private:
     int patternIndex = 0;
     std::string customPattern;
     std::uint64_t sourceGeneration = 0;
+    SourceSlots::LoadResult lastLoadResult = SourceSlots::LoadResult::ok;
     quimber::Arrangement arrangement;
     std::array<std::vector<Slice>, 2> savedSlices;
     std::array<std::vector<double>, 2> removedSeconds;

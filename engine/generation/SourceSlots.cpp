@@ -4,7 +4,9 @@
 #include "engine/audio/FiniteSamples.h"
 #include "engine/audio/RegularFileInput.h"
 #include "engine/audio/HugePages.h"
+#include "engine/audio/Mp3Format.h"
 #include "engine/audio/SampleRateConverter.h"
+#include "engine/audio/SourceFormats.h"
 #include "engine/audio/WavEncoding.h"
 
 #include <algorithm>
@@ -227,24 +229,26 @@ const char* SourceSlots::describe (LoadResult result) noexcept
         case LoadResult::badIndex:        return "no such source slot";
         case LoadResult::notAFile:        return "not an existing file";
         case LoadResult::unreadable:      return "the file cannot be read";
-        case LoadResult::unknownFormat:   return "not an audio format that can be decoded";
+        case LoadResult::unknownFormat:   return "the file is not in an audio format that can be decoded";
         case LoadResult::badLength:       return "the audio length is not 1 to 2,147,483,647 frames";
         case LoadResult::badChannelCount: return "the audio does not have 1 to 8 channels";
         case LoadResult::badSampleRate:   return "the sample rate is not 8,000 to 384,000 Hz";
-        case LoadResult::tooLong:         return "the audio is longer than 20 minutes";
+        case LoadResult::tooLong:         return "the audio is longer than the 20-minute source limit";
         case LoadResult::overBudget:      return "the decoded audio would exceed the memory budget for one source";
         case LoadResult::truncated:       return "the file is smaller than the audio its header claims";
         case LoadResult::outOfMemory:     return "not enough memory to decode the audio";
         case LoadResult::readFailed:      return "decoding the audio failed";
         case LoadResult::nonFinite:       return "the audio holds samples that are not finite";
         case LoadResult::cancelled:       return "loading was cancelled";
+        case LoadResult::formatChanges:   return "the stream changes its sample rate or channel count partway";
+        case LoadResult::damaged:         return "the stream is damaged partway: the audio after the damage cannot be decoded";
     }
     return "refused";
 }
 
 SourceSlots::SourceSlots()
 {
-    formats.registerBasicFormats();
+    quimber::registerSourceFormats (formats);
 }
 
 SourceSlots::~SourceSlots() = default;
@@ -351,7 +355,22 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
         if (cancel != nullptr && cancel->load())
             return LoadResult::cancelled;
         if (! decoded)
-            return LoadResult::readFailed;
+        {
+            const auto problem = quimber::mp3ReadProblem (*reader);
+            juce::Logger::writeToLog ("Source file refused: " + file.getFileName() + ": decoding failed"
+                                      + (problem != quimber::Mp3ReadProblem::none ? ": " + quimber::mp3ReadProblemDetail (*reader) : juce::String()));
+            return problem == quimber::Mp3ReadProblem::formatChanged ? LoadResult::formatChanges
+                 : problem == quimber::Mp3ReadProblem::damaged       ? LoadResult::damaged
+                                                                     : LoadResult::readFailed;
+        }
+
+        // A compressed stream may end before its first count (junk after the audio): what decoded is kept.
+        if (reader->lengthInSamples < frames)
+        {
+            if (reader->lengthInSamples < 1)
+                return LoadResult::badLength;
+            buffer->setSize ((int) channels, (int) reader->lengthInSamples, true, false, true);
+        }
     }
     catch (const std::bad_alloc&)
     {

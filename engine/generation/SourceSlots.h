@@ -38,7 +38,9 @@ public:
         outOfMemory,
         readFailed,
         nonFinite,
-        cancelled
+        cancelled,
+        formatChanges, // a stream that goes on at another sample rate or channel count
+        damaged        // decoding stops partway though more audio follows
     };
 
     static const char* describe (LoadResult result) noexcept;

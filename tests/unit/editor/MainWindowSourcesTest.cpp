@@ -265,17 +265,34 @@ TEST_F (MainWindowSources, ADamagedOrUnreadableFileAlertsAndChangesNothing)
     }
     file ("words.flac").replaceWithText ("not audio at all");
     file ("folder.wav").createDirectory();
-
-    for (auto name : { "truncated.wav", "long.wav", "words.flac", "folder.wav" })
+    // An MP3 with four kilobytes of noise over its middle: the audio after it cannot be decoded.
+    ASSERT_TRUE (runTool ("lame", { "--quiet", "-b", "128", good.getFullPathName(), file ("broken.mp3").getFullPathName() }));
     {
-        SCOPED_TRACE (name);
-        window.filesDropped ({ file (name).getFullPathName() }, onA.x, onA.y);
+        juce::MemoryBlock mp3;
+        ASSERT_TRUE (file ("broken.mp3").loadFileAsData (mp3));
+        auto* bytes = static_cast<std::uint8_t*> (mp3.getData()) + mp3.getSize() / 2;
+        for (std::uint32_t i = 0, x = 99; i < 4096; ++i, x = x * 1664525u + 1013904223u)
+            bytes[i] = (std::uint8_t) (x >> 24);
+        ASSERT_TRUE (file ("broken.mp3").replaceWithData (mp3.getData(), mp3.getSize()));
+    }
+
+    // Each alert names the loader's reason.
+    struct Case { const char* name; const char* reason; };
+    const Case cases[] = { { "truncated.wav", "The file is smaller than the audio its header claims." },
+                           { "long.wav", "The audio is longer than the 20-minute source limit." },
+                           { "words.flac", "The file is not in an audio format that can be decoded." },
+                           { "folder.wav", "Not an existing file." },
+                           { "broken.mp3", "The stream is damaged partway: the audio after the damage cannot be decoded." } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        window.filesDropped ({ file (c.name).getFullPathName() }, onA.x, onA.y);
 
         const auto alerts = alertsOver (window);
         ASSERT_EQ (alerts.size(), 1u);
         EXPECT_EQ (alerts[0]->getAlertTitle(), "Import failed");
-        EXPECT_EQ (alerts[0]->getAlertMessage(),
-                   juce::String ("Could not load ") + name + ". Check the audio format and the 20-minute source limit.");
+        EXPECT_EQ (alerts[0]->getAlertMessage(), juce::String ("Could not load ") + c.name + ". " + c.reason);
         EXPECT_EQ (alerts[0]->getKind(), 2);
         dismissAlerts (window);
 

@@ -1,0 +1,399 @@
+#include "engine/audio/Mp3Format.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace quimber
+{
+namespace
+{
+const char* const mp3FormatName = "MP3 file";
+
+// Every rate of MPEG-1, 2 and 2.5: the decoder gives each stream at its own rate.
+constexpr long mpegRates[] = { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 };
+
+// Frames decoded per call: eight of the longest (1,152 samples).
+constexpr int blockFrames = 1152 * 8;
+
+// Frames in a row that count as audio after a stop; random bytes never chain that many headers.
+constexpr int framesThatCountAsAudio = 8;
+
+void initialiseDecoder()
+{
+    static const int initialised = mpg123_init();
+    juce::ignoreUnused (initialised);
+}
+
+// The decoder reads through the reader's own input stream (for sources, RegularFileInput).
+mpg123_ssize_t readInput (void* stream, void* destination, size_t bytes)
+{
+    auto& in = *static_cast<juce::InputStream*> (stream);
+    const auto got = in.read (destination, (int) std::min<size_t> (bytes, (size_t) std::numeric_limits<int>::max()));
+    return (mpg123_ssize_t) std::max (0, got);
+}
+
+off_t seekInput (void* stream, off_t offset, int whence)
+{
+    auto& in = *static_cast<juce::InputStream*> (stream);
+    const auto total = in.getTotalLength();
+    juce::int64 base = 0;
+    if (whence == SEEK_CUR)
+        base = in.getPosition();
+    else if (whence == SEEK_END)
+        base = total;
+    else if (whence != SEEK_SET)
+        return (off_t) -1;
+
+    const auto target = base + (juce::int64) offset;
+    if (target < 0 || target > total || ! in.setPosition (target))
+        return (off_t) -1;
+    return (off_t) in.getPosition();
+}
+
+struct FrameHeader
+{
+    int version = 0; // the header's two version bits
+    int sampleRate = 0;
+    int channels = 0;
+    int bytes = 0;
+};
+
+// A Layer III frame header at p (four bytes), with a bit rate the table knows.
+bool parseFrameHeader (const unsigned char* p, FrameHeader& header) noexcept
+{
+    if (p[0] != 0xff || (p[1] & 0xe0) != 0xe0)
+        return false;
+
+    const int version = (p[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5, 1: reserved
+    const int layer = (p[1] >> 1) & 3;   // 1: Layer III
+    const int bitRateIndex = p[2] >> 4;
+    const int rateIndex = (p[2] >> 2) & 3;
+    if (version == 1 || layer != 1 || bitRateIndex == 0 || bitRateIndex == 15 || rateIndex == 3)
+        return false;
+
+    static constexpr int kbitsMpeg1[15] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+    static constexpr int kbitsMpeg2[15] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 };
+    static constexpr int mpeg1Rates[3] = { 44100, 48000, 32000 };
+
+    const bool mpeg1 = version == 3;
+    const int kbits = mpeg1 ? kbitsMpeg1[bitRateIndex] : kbitsMpeg2[bitRateIndex];
+    header.version = version;
+    header.sampleRate = mpeg1Rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    header.channels = (p[3] >> 6) == 3 ? 1 : 2;
+    header.bytes = (mpeg1 ? 144 : 72) * kbits * 1000 / header.sampleRate + ((p[2] >> 1) & 1);
+    return true;
+}
+
+class Mp3Reader final : public juce::AudioFormatReader
+{
+public:
+    explicit Mp3Reader (juce::InputStream* in) : juce::AudioFormatReader (in, mp3FormatName) {}
+
+    // False when the stream is not one this reader decodes.
+    bool open()
+    {
+        const auto total = input->getTotalLength();
+        if (total <= 0 || total > (juce::int64) std::numeric_limits<off_t>::max())
+            return false;
+
+        initialiseDecoder();
+        int error = MPG123_OK;
+        decoder.reset (mpg123_new (nullptr, &error));
+        if (decoder == nullptr)
+            return false;
+        auto* h = decoder.get();
+
+        // Float samples at the stream's own rate and channel count, gapless, nothing printed;
+        // ID3v2 tags are skipped unread.
+        if (mpg123_param (h, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_SKIP_ID3V2, 0.0) != MPG123_OK
+            || mpg123_param (h, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0) != MPG123_OK
+            || mpg123_format_none (h) != MPG123_OK)
+            return false;
+        for (const auto rate : mpegRates)
+            if (mpg123_format (h, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK)
+                return false;
+
+        if (mpg123_replace_reader_handle (h, readInput, seekInput, nullptr) != MPG123_OK
+            || mpg123_open_handle (h, input) != MPG123_OK)
+            return false;
+
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        mpg123_frameinfo info {};
+        if (mpg123_getformat (h, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32
+            || (channels != 1 && channels != 2) || mpg123_info (h, &info) != MPG123_OK || info.layer != 3)
+            return false;
+
+        // The length from every frame, never from a header's claim or the file size.
+        if (mpg123_scan (h) != MPG123_OK)
+            return false;
+        const auto length = mpg123_length (h);
+        if (length < 0)
+            return false;
+
+        // A tag that promises more frames than the stream holds (a cut-off file) makes the decoder
+        // drop its gapless trimming altogether; the coder's delay at the start still comes off here.
+        long encoderDelay = -1, decoderDelay = -1;
+        const auto frames = mpg123_framelength (h);
+        const int samplesPerFrame = info.version == MPG123_1_0 ? 1152 : 576;
+        if (mpg123_getstate (h, MPG123_ENC_DELAY, &encoderDelay, nullptr) == MPG123_OK
+            && mpg123_getstate (h, MPG123_DEC_DELAY, &decoderDelay, nullptr) == MPG123_OK && encoderDelay >= 0
+            && decoderDelay >= 0 && frames > 0 && (juce::int64) length == (juce::int64) frames * samplesPerFrame)
+            skippedAtStart = encoderDelay + decoderDelay;
+
+        sampleRate = (double) rate;
+        numChannels = (unsigned int) channels;
+        lengthInSamples = std::max<juce::int64> (0, (juce::int64) length - skippedAtStart);
+        position = -skippedAtStart;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        interleaved.resize ((size_t) (blockFrames * channels));
+        return true;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        problem = Mp3ReadProblem::none;
+        problemDetail.clear();
+        int result = MPG123_OK;
+
+        if (startSampleInFile != position)
+        {
+            const auto ahead = startSampleInFile - position;
+            if (ahead > 0 && ahead <= 4 * blockFrames)
+            {
+                // Close ahead (the encoder's delay at the start): decoded and thrown away.
+                if (decodeFrames (nullptr, 0, 0, (int) ahead, result) < ahead)
+                    return stoppedEarly (result, destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+            }
+            else
+            {
+                if (mpg123_seek (decoder.get(), (off_t) (startSampleInFile + skippedAtStart), SEEK_SET) < 0)
+                    return fail (Mp3ReadProblem::decodeFailed, "seeking to frame " + juce::String (startSampleInFile) + " failed");
+                position = startSampleInFile;
+            }
+        }
+
+        const int written = decodeFrames (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples, result);
+        if (written < numSamples)
+            return stoppedEarly (result, destChannels, numDestChannels, startOffsetInDestBuffer + written, numSamples - written);
+
+        return position < lengthInSamples || endsHere();
+    }
+
+    // Leaves the stream to the caller: opening failed and the caller keeps it.
+    void releaseInput() noexcept { input = nullptr; }
+
+    Mp3ReadProblem problem = Mp3ReadProblem::none;
+    juce::String problemDetail;
+
+private:
+    struct DecoderDeleter
+    {
+        void operator() (mpg123_handle* h) const noexcept { mpg123_delete (h); }
+    };
+
+    // Decodes up to count frames into the channels from offset on (none: thrown away); fewer when
+    // the stream stops, with the decoder's last result.
+    int decodeFrames (int* const* destChannels, int numDestChannels, int offset, int count, int& result)
+    {
+        const int channels = (int) numChannels;
+        const int usable = destChannels != nullptr ? std::min (numDestChannels, channels) : 0;
+        int written = 0;
+        int idleCalls = 0;
+
+        while (written < count)
+        {
+            const int wanted = std::min (count - written, blockFrames);
+            size_t bytes = 0;
+            result = mpg123_read (decoder.get(), interleaved.data(), (size_t) (wanted * channels) * sizeof (float), &bytes);
+            const int frames = (int) (bytes / ((size_t) channels * sizeof (float)));
+
+            for (int c = 0; c < usable; ++c)
+                if (destChannels[c] != nullptr)
+                {
+                    auto* out = reinterpret_cast<float*> (destChannels[c]) + offset + written;
+                    for (int i = 0; i < frames; ++i)
+                        out[i] = interleaved[(size_t) (i * channels + c)];
+                }
+            written += frames;
+            position += frames;
+
+            const bool goesOn = result == MPG123_OK || (result == MPG123_NEW_FORMAT && keepsFormat());
+            idleCalls = frames > 0 ? 0 : idleCalls + 1;
+            if (! goesOn || idleCalls >= 64)
+                break;
+        }
+        return written;
+    }
+
+    // The stream stopped before the scanned length: the rest of the read is silence and the length
+    // shrinks to what decoded, unless more audio follows the stop.
+    bool stoppedEarly (int result, int* const* destChannels, int numDestChannels, int offset, int count)
+    {
+        if (! acceptStop (result))
+            return false;
+        lengthInSamples = std::max<juce::int64> (0, std::min (lengthInSamples, position));
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                juce::zeromem (destChannels[c] + offset, sizeof (int) * (size_t) count);
+        return true;
+    }
+
+    bool keepsFormat()
+    {
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        return mpg123_getformat (decoder.get(), &rate, &channels, &encoding) == MPG123_OK && (double) rate == sampleRate
+               && channels == (int) numChannels && encoding == MPG123_ENC_FLOAT_32;
+    }
+
+    // At the scanned length the stream must end too.
+    bool endsHere()
+    {
+        size_t bytes = 0;
+        int result = MPG123_NEW_FORMAT;
+        for (int i = 0; i < 4 && result == MPG123_NEW_FORMAT && bytes == 0 && keepsFormat(); ++i)
+            result = mpg123_read (decoder.get(), interleaved.data(), interleaved.size() * sizeof (float), &bytes);
+
+        if (bytes > 0)
+            return fail (Mp3ReadProblem::decodeFailed, "the stream holds more audio than its scan counted (" + juce::String (lengthInSamples) + " frames)");
+        return acceptStop (result);
+    }
+
+    // Decoding stopped (the end, junk, damage or another format): true when no audio follows.
+    bool acceptStop (int result)
+    {
+        if (result == MPG123_DONE)
+            return true;
+
+        const juce::String why = result == MPG123_NEW_FORMAT ? juce::String ("a frame of another format")
+                                                             : juce::String (mpg123_strerror (decoder.get()));
+        const auto stop = std::max<juce::int64> (0, (juce::int64) mpg123_tell_stream (decoder.get()));
+        const auto resume = input->getPosition();
+        const auto run = findMp3FrameRun (*input, stop, framesThatCountAsAudio);
+        input->setPosition (resume);
+
+        if (run.sampleRate == 0)
+            return true; // junk or a cut-off frame after the audio: what decoded is the stream
+
+        const auto where = "decoding stops after " + juce::String (position) + " samples at byte " + juce::String (stop) + " (" + why + ")";
+        if ((double) run.sampleRate != sampleRate || run.channels != (int) numChannels)
+            return fail (Mp3ReadProblem::formatChanged, where + "; from byte " + juce::String (run.offset) + " it goes on at "
+                                                             + juce::String (run.sampleRate) + " Hz, " + (run.channels == 1 ? "mono" : "stereo"));
+        return fail (Mp3ReadProblem::damaged, where + ", yet more frames follow from byte " + juce::String (run.offset));
+    }
+
+    bool fail (Mp3ReadProblem why, const juce::String& detail)
+    {
+        problem = why;
+        problemDetail = detail;
+        return false;
+    }
+
+    std::unique_ptr<mpg123_handle, DecoderDeleter> decoder;
+    std::vector<float> interleaved;
+    juce::int64 skippedAtStart = 0; // decoded frames before the file's first
+    juce::int64 position = 0;       // the file's frame the decoder gives next
+};
+} // namespace
+
+//==============================================================================
+Mp3Format::Mp3Format() : juce::AudioFormat (mp3FormatName, ".mp3") {}
+Mp3Format::~Mp3Format() = default;
+
+juce::Array<int> Mp3Format::getPossibleSampleRates()
+{
+    juce::Array<int> rates;
+    for (const auto rate : mpegRates)
+        rates.add ((int) rate);
+    return rates;
+}
+
+juce::Array<int> Mp3Format::getPossibleBitDepths() { return { 32 }; }
+bool Mp3Format::canDoStereo() { return true; }
+bool Mp3Format::canDoMono() { return true; }
+bool Mp3Format::isCompressed() { return true; }
+
+juce::AudioFormatReader* Mp3Format::createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+{
+    if (stream == nullptr)
+        return nullptr;
+
+    auto reader = std::make_unique<Mp3Reader> (stream);
+    if (reader->open())
+        return reader.release();
+
+    if (! deleteStreamIfOpeningFails)
+        reader->releaseInput();
+    return nullptr;
+}
+
+juce::AudioFormatWriter* Mp3Format::createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int)
+{
+    return nullptr;
+}
+
+Mp3ReadProblem mp3ReadProblem (const juce::AudioFormatReader& reader) noexcept
+{
+    const auto* mp3 = dynamic_cast<const Mp3Reader*> (&reader);
+    return mp3 != nullptr ? mp3->problem : Mp3ReadProblem::none;
+}
+
+juce::String mp3ReadProblemDetail (const juce::AudioFormatReader& reader)
+{
+    const auto* mp3 = dynamic_cast<const Mp3Reader*> (&reader);
+    return mp3 != nullptr ? mp3->problemDetail : juce::String();
+}
+
+Mp3FrameRun findMp3FrameRun (juce::InputStream& stream, std::int64_t from, int minFrames)
+{
+    constexpr int longestFrame = 1441; // 320 kbit/s at 32 kHz, padded
+    constexpr int step = 1 << 16;
+    const int runBytes = std::max (1, minFrames) * longestFrame + 4;
+    std::vector<unsigned char> bytes ((size_t) (step + runBytes));
+    const auto total = stream.getTotalLength();
+
+    for (auto start = std::max<std::int64_t> (0, from); start < total; start += step)
+    {
+        if (! stream.setPosition (start))
+            break;
+        int got = 0;
+        while (got < (int) bytes.size())
+        {
+            const int n = stream.read (bytes.data() + got, (int) bytes.size() - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+
+        for (int i = 0; i < step && i + 4 <= got; ++i)
+        {
+            FrameHeader first;
+            if (! parseFrameHeader (bytes.data() + i, first))
+                continue;
+
+            int count = 1;
+            FrameHeader next;
+            for (int at = i + first.bytes; count < minFrames && at + 4 <= got && parseFrameHeader (bytes.data() + at, next)
+                                           && next.version == first.version && next.sampleRate == first.sampleRate
+                                           && next.channels == first.channels;
+                 at += next.bytes)
+                ++count;
+
+            if (count >= minFrames)
+                return { first.sampleRate, first.channels, start + i };
+        }
+
+        if (got < (int) bytes.size())
+            break;
+    }
+    return {};
+}
+} // namespace quimber

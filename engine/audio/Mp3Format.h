@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+
+namespace quimber
+{
+// MP3 sources (MPEG-1, 2 and 2.5 Layer III), decoded by libmpg123 from the reader's own input
+// stream. The length is counted by a scan of every frame before the reader is returned, never
+// guessed from a header, and a file with an encoder's (LAME/Info) tag loses the encoder's delay and
+// padding, so it decodes at exactly the length and start of the audio that was encoded; a file
+// without one decodes whole. Reading only.
+//
+// Where decoding stops before the scanned length (junk after the audio, a truncated file), the
+// rest of the file is searched for more Layer III frames: when there are none, the reader's length
+// shrinks to what decoded and the rest of the read is silence; when there are, the read fails, so
+// that no audio after the damage is dropped without a word (see mp3ReadProblem).
+class Mp3Format : public juce::AudioFormat
+{
+public:
+    Mp3Format();
+    ~Mp3Format() override;
+
+    juce::Array<int> getPossibleSampleRates() override;
+    juce::Array<int> getPossibleBitDepths() override;
+    bool canDoStereo() override;
+    bool canDoMono() override;
+    bool isCompressed() override;
+
+    // Null (the stream deleted only when deleteStreamIfOpeningFails) unless the stream is seekable
+    // and starts, after any ID3v2 tag and at most a kilobyte of junk, with Layer III frames.
+    juce::AudioFormatReader* createReaderFor (juce::InputStream*, bool deleteStreamIfOpeningFails) override;
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override;
+    using juce::AudioFormat::createWriterFor;
+};
+
+// Why the last read of an Mp3Format reader failed.
+enum class Mp3ReadProblem
+{
+    none,
+    formatChanged, // the stream goes on at another sample rate or channel count
+    damaged,       // decoding stops partway, and more audio follows the damage
+    decodeFailed   // anything else: more audio than the scan counted, a seek or the decoder failed
+};
+
+// none for readers of other formats.
+Mp3ReadProblem mp3ReadProblem (const juce::AudioFormatReader& reader) noexcept;
+
+// Where in the file and why the last read failed, for the log; empty for readers of other formats.
+juce::String mp3ReadProblemDetail (const juce::AudioFormatReader& reader);
+
+// The sample rate and channel count of the first run of at least minFrames Layer III frames,
+// each following the one before without a gap and with the same version, rate and channel count,
+// that starts at or after byte offset `from`; rate 0 when there is none.
+struct Mp3FrameRun
+{
+    int sampleRate = 0;
+    int channels = 0;
+    std::int64_t offset = -1;
+};
+
+Mp3FrameRun findMp3FrameRun (juce::InputStream& stream, std::int64_t from, int minFrames);
+} // namespace quimber

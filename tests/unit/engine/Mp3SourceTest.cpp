@@ -1,0 +1,410 @@
+// MP3 sources made at test time by Debian's lame and sox, each compared with the WAV it was made from.
+#include <gtest/gtest.h>
+
+#include "engine/audio/Mp3Format.h"
+#include "engine/generation/SourceSlots.h"
+#include "tests/unit/common/CommandLineTools.h"
+#include "tests/unit/common/TestAudio.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using quimber::test::runTool;
+using R = SourceSlots::LoadResult;
+
+// Low-passed noise under decaying bursts every 250 ms, different in each channel: no lag but the
+// true one matches it, and a lossy coder keeps most of it.
+juce::AudioBuffer<float> testSignal (int channels, int frames, double rate)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    const float smoothing = (float) std::min (0.5, 6000.0 / rate);
+    for (int c = 0; c < channels; ++c)
+    {
+        std::uint32_t seed = 0x9e3779b9u * (std::uint32_t) (c + 1);
+        float low = 0.0f;
+        for (int i = 0; i < frames; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            low += smoothing * ((float) (seed >> 8) / 8388608.0f - 1.0f - low);
+            const double sinceBurst = std::fmod ((double) i / rate + 0.15 * c, 0.25);
+            const float envelope = 0.15f + 1.5f * (float) std::exp (-sinceBurst / 0.03);
+            audio.setSample (c, i, low * envelope);
+        }
+    }
+    return audio;
+}
+
+struct Match
+{
+    int lag = 0; // decoded index minus original index
+    double correlation = 0.0;
+};
+
+// The lag within +-maxLag at which the decoded channel best matches the original over `window`
+// frames from `from`, and the normalised correlation there.
+Match bestMatch (const juce::AudioBuffer<float>& original, const juce::AudioBuffer<float>& decoded, int channel, int from,
+                 int window, int maxLag)
+{
+    const float* o = original.getReadPointer (channel);
+    const float* d = decoded.getReadPointer (channel);
+    const int n = decoded.getNumSamples();
+    Match best { 0, -2.0 };
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        if (from + lag < 0 || from + window + lag > n)
+            continue;
+        double od = 0.0, oo = 0.0, dd = 0.0;
+        for (int i = from; i < from + window; ++i)
+        {
+            od += (double) o[i] * d[i + lag];
+            oo += (double) o[i] * o[i];
+            dd += (double) d[i + lag] * d[i + lag];
+        }
+        const double r = od / std::sqrt (oo * dd + 1e-30);
+        if (r > best.correlation)
+            best = { lag, r };
+    }
+    return best;
+}
+
+class Mp3Sources : public ::testing::Test
+{
+protected:
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    // The WAV of the test signal and its MP3 made by lame with the given options.
+    juce::File encode (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate, juce::StringArray options) const
+    {
+        const auto wav = writeWav (name + ".wav", audio, rate);
+        const auto mp3 = file (name + ".mp3");
+        options.insert (0, "--quiet");
+        options.add (wav.getFullPathName());
+        options.add (mp3.getFullPathName());
+        EXPECT_TRUE (runTool ("lame", options));
+        return mp3;
+    }
+
+    juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate) const
+    {
+        return writeBytes (name, quimber::test::makeWav (audio, rate, 16));
+    }
+
+    juce::File writeBytes (const juce::String& name, const juce::MemoryBlock& bytes) const
+    {
+        const auto f = file (name);
+        if (bytes.isEmpty()) // replaceWithData would delete the file
+            EXPECT_TRUE (f.deleteFile() && f.create().wasOk());
+        else
+            EXPECT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+        return f;
+    }
+
+    static juce::MemoryBlock bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (f.loadFileAsData (bytes));
+        return bytes;
+    }
+
+    static juce::MemoryBlock randomBytes (size_t count, std::uint32_t seed)
+    {
+        juce::MemoryBlock bytes (count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            static_cast<std::uint8_t*> (bytes.getData())[i] = (std::uint8_t) (seed >> 24);
+        }
+        return bytes;
+    }
+
+    // Tagged: the decoded audio is the original at lag 0 and of its length.
+    static void expectOriginalLengthAndStart (const juce::AudioBuffer<float>& original, const juce::AudioBuffer<float>& decoded,
+                                              double rate, bool wholeLength = true)
+    {
+        if (wholeLength)
+        {
+            EXPECT_EQ (decoded.getNumSamples(), original.getNumSamples());
+        }
+        for (int c = 0; c < original.getNumChannels(); ++c)
+        {
+            const auto m = bestMatch (original, decoded, c, (int) (0.3 * rate), 4096, 1500);
+            EXPECT_EQ (m.lag, 0) << "channel " << c;
+            EXPECT_GT (m.correlation, 0.9) << "channel " << c;
+        }
+    }
+
+    juce::TemporaryFile temporary;
+    juce::File folder = [this]
+    {
+        const auto f = temporary.getFile();
+        f.createDirectory();
+        return f;
+    }();
+
+    void TearDown() override { folder.deleteRecursively(); }
+};
+
+//==============================================================================
+TEST_F (Mp3Sources, EveryEncodingLoadsWholeAndTaggedFilesAtTheirOriginalLengthAndStart)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int rate;
+        double seconds;
+        juce::StringArray lame; // empty: made by sox instead, which writes no tag
+        bool tagged;
+    };
+    const Case cases[] = {
+        { "cbr-stereo-44k", 2, 44100, 2.0, { "-b", "192" }, true },
+        { "cbr-stereo-44k-untagged", 2, 44100, 2.0, { "-t", "-b", "128" }, false },
+        { "vbr-stereo-44k", 2, 44100, 2.0, { "-V", "2" }, true },
+        { "vbr-stereo-48k-untagged", 2, 48000, 2.0, { "-t", "-V", "2" }, false },
+        { "id3-cbr-stereo-32k", 2, 32000, 2.0, { "-b", "128", "--add-id3v2", "--tt", "Loop" }, true },
+        { "cbr-mono-22k", 1, 22050, 2.0, { "-b", "64" }, true },                // MPEG-2
+        { "vbr-stereo-24k", 2, 24000, 2.0, { "-V", "4" }, true },               // MPEG-2
+        { "cbr-mono-16k-untagged", 1, 16000, 2.0, { "-t", "-b", "32" }, false }, // MPEG-2
+        { "cbr-mono-8k", 1, 8000, 2.0, { "-b", "32" }, true },                  // MPEG-2.5
+        { "vbr-stereo-11k-untagged", 2, 11025, 2.0, { "-t", "-V", "5" }, false }, // MPEG-2.5
+        { "cbr-stereo-44k-untagged-minute", 2, 44100, 60.0, { "-t", "-b", "192" }, false },
+        { "sox-mono-44k-minute", 1, 44100, 60.0, {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto original = testSignal (c.channels, (int) (c.rate * c.seconds), c.rate);
+        juce::File mp3;
+        if (c.lame.isEmpty())
+        {
+            mp3 = file (juce::String (c.name) + ".mp3");
+            ASSERT_TRUE (runTool ("sox", { writeWav (juce::String (c.name) + ".wav", original, c.rate).getFullPathName(), mp3.getFullPathName() }));
+        }
+        else
+        {
+            mp3 = encode (c.name, original, c.rate, c.lame);
+        }
+
+        SourceSlots slots;
+        const auto result = slots.loadFile (mp3, 0);
+        ASSERT_EQ (result, R::ok) << SourceSlots::describe (result);
+        ASSERT_EQ (slots.getReader (0)->getFormatName(), "MP3 file");
+        EXPECT_EQ (slots.getSampleRate (0), (double) c.rate);
+        const auto& decoded = *slots.getBuffer (0);
+        ASSERT_EQ (decoded.getNumChannels(), c.channels);
+        EXPECT_EQ (slots.getReader (0)->lengthInSamples, decoded.getNumSamples());
+
+        if (c.tagged)
+        {
+            expectOriginalLengthAndStart (original, decoded, c.rate);
+            continue;
+        }
+
+        // Without a tag the coder's delay and padding stay, and nothing of the audio is cut.
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const auto m = bestMatch (original, decoded, ch, (int) (0.3 * c.rate), 4096, 2400);
+            EXPECT_GT (m.correlation, 0.9) << "channel " << ch;
+            EXPECT_GE (m.lag, 0) << "channel " << ch;
+            EXPECT_GE (decoded.getNumSamples(), original.getNumSamples() + m.lag) << "channel " << ch;
+        }
+        EXPECT_LE (decoded.getNumSamples(), original.getNumSamples() + 4 * 1152);
+    }
+}
+
+// The scan decides, not the tag: a tagged second followed by 21 minutes of untagged frames is too
+// long, and 19 minutes load whole.
+TEST_F (Mp3Sources, TheTwentyMinuteLimitCountsEveryFrame)
+{
+    const double rate = 8000.0;
+    const auto second = testSignal (1, 8000, rate);
+    const auto tagged = bytesOf (encode ("tagged", second, rate, { "-b", "32" }));
+    const auto untagged = bytesOf (encode ("untagged", second, rate, { "-t", "-b", "32" }));
+
+    SourceSlots probe;
+    ASSERT_EQ (probe.loadFile (file ("untagged.mp3"), 0), R::ok);
+    const auto framesPerCopy = probe.getBuffer (0)->getNumSamples();
+
+    for (const int minutes : { 21, 19 })
+    {
+        SCOPED_TRACE (minutes);
+        juce::MemoryOutputStream out;
+        out.write (tagged.getData(), tagged.getSize());
+        const int copies = minutes * 60 * 8000 / framesPerCopy;
+        for (int i = 0; i < copies; ++i)
+            out.write (untagged.getData(), untagged.getSize());
+        const auto f = writeBytes ("long.mp3", out.getMemoryBlock());
+
+        SourceSlots slots;
+        const auto result = slots.loadFile (f, 0);
+        if (minutes > 20)
+        {
+            EXPECT_EQ (result, R::tooLong) << SourceSlots::describe (result);
+            continue;
+        }
+        ASSERT_EQ (result, R::ok) << SourceSlots::describe (result);
+        EXPECT_EQ (slots.getBuffer (0)->getNumSamples(), 8000 + copies * framesPerCopy);
+    }
+}
+
+// Cut off in a frame: what decodes loads, starting where the original starts.
+TEST_F (Mp3Sources, AStreamThatEndsEarlyLoadsWhatDecodes)
+{
+    const double rate = 44100.0;
+    const auto original = testSignal (2, 3 * 44100, rate);
+    const auto whole = bytesOf (encode ("whole", original, rate, { "-b", "128" }));
+
+    for (const double kept : { 0.35, 0.8 })
+    {
+        SCOPED_TRACE (kept);
+        const auto f = writeBytes ("cut.mp3", juce::MemoryBlock (whole.getData(), (size_t) (kept * (double) whole.getSize()) + 7));
+
+        SourceSlots slots;
+        const auto result = slots.loadFile (f, 0);
+        ASSERT_EQ (result, R::ok) << SourceSlots::describe (result);
+        const auto& decoded = *slots.getBuffer (0);
+        EXPECT_LT (decoded.getNumSamples(), original.getNumSamples());
+        EXPECT_NEAR ((double) decoded.getNumSamples() / original.getNumSamples(), kept, 0.05);
+        expectOriginalLengthAndStart (original, decoded, rate, false);
+    }
+}
+
+// Bytes after the audio (another tag, a download's leftovers) are no audio and no reason to refuse.
+TEST_F (Mp3Sources, JunkAfterTheAudioIsLeftOut)
+{
+    const double rate = 44100.0;
+    const auto original = testSignal (2, 2 * 44100, rate);
+
+    for (const bool tagged : { true, false })
+    {
+        SCOPED_TRACE (tagged);
+        const auto clean = encode ("clean", original, rate, tagged ? juce::StringArray { "-b", "160" } : juce::StringArray { "-t", "-b", "160" });
+        auto bytes = bytesOf (clean);
+        const auto junk = randomBytes (64 * 1024, 77);
+        bytes.append (junk.getData(), junk.getSize());
+        const auto withJunk = writeBytes ("junk.mp3", bytes);
+
+        SourceSlots slots;
+        ASSERT_EQ (slots.loadFile (clean, 0), R::ok);
+        const auto result = slots.loadFile (withJunk, 1);
+        ASSERT_EQ (result, R::ok) << SourceSlots::describe (result);
+
+        const auto& expected = *slots.getBuffer (0);
+        const auto& decoded = *slots.getBuffer (1);
+        ASSERT_EQ (decoded.getNumSamples(), expected.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (decoded.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) expected.getNumSamples()), 0);
+        if (tagged)
+            expectOriginalLengthAndStart (original, decoded, rate);
+    }
+}
+
+// Files that cannot be loaded whole are refused with their reason; the source in the slot stays.
+TEST_F (Mp3Sources, DamagedMixedAndFalseFilesAreRefusedWithTheirReason)
+{
+    const auto stereo = testSignal (2, 2 * 44100, 44100.0);
+    const auto good = bytesOf (encode ("good", stereo, 44100.0, { "-b", "128" }));
+    const auto other = bytesOf (encode ("other", testSignal (1, 22050, 22050.0), 22050.0, { "-b", "64" }));
+
+    auto damaged = good;
+    const auto noise = randomBytes (4096, 5);
+    damaged.copyFrom (noise.getData(), (int) damaged.getSize() / 2, noise.getSize());
+
+    juce::MemoryBlock mixed (good);
+    mixed.append (other.getData(), other.getSize());
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        R expected;
+    };
+    const Case cases[] = {
+        { "damaged.mp3", damaged, R::damaged },
+        { "two-rates.mp3", mixed, R::formatChanges },
+        { "random.mp3", randomBytes (50000, 9), R::unknownFormat },
+        { "words.mp3", juce::MemoryBlock ("ID3 and then nothing but words", 30), R::unknownFormat },
+        { "empty.mp3", juce::MemoryBlock(), R::unknownFormat },
+        { "tag-only.mp3", juce::MemoryBlock (good.getData(), 417), R::unknownFormat },
+    };
+
+    SourceSlots slots;
+    const auto kept = writeWav ("kept.wav", stereo, 44100.0);
+    ASSERT_EQ (slots.loadFile (kept, 0), R::ok);
+    const auto* buffer = slots.getBuffer (0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = slots.loadFile (writeBytes (c.name, c.bytes), 0);
+        EXPECT_EQ (result, c.expected) << SourceSlots::describe (result);
+        EXPECT_EQ (slots.getBuffer (0), buffer);
+        EXPECT_EQ (slots.getReader (0)->getFormatName(), "WAV file");
+    }
+
+    // A WAV file under an MP3 name is still read as the WAV it is.
+    ASSERT_TRUE (kept.copyFileTo (file ("wav-inside.mp3")));
+    ASSERT_EQ (slots.loadFile (file ("wav-inside.mp3"), 1), R::ok);
+    EXPECT_EQ (slots.getReader (1)->getFormatName(), "WAV file");
+    EXPECT_EQ (slots.getBuffer (1)->getNumSamples(), stereo.getNumSamples());
+}
+
+// The search for more audio after a stop: a run of chained Layer III frames, never random bytes.
+TEST_F (Mp3Sources, FrameRunsAreFoundOnlyWhereRealFramesChain)
+{
+    const auto mono = bytesOf (encode ("mono", testSignal (1, 22050, 22050.0), 22050.0, { "-b", "64" }));
+    const auto junk = randomBytes (200000, 3);
+    juce::MemoryBlock bytes (junk);
+    bytes.append (mono.getData(), mono.getSize());
+
+    juce::MemoryInputStream in (bytes, false);
+    const auto run = quimber::findMp3FrameRun (in, 0, 8);
+    EXPECT_EQ (run.sampleRate, 22050);
+    EXPECT_EQ (run.channels, 1);
+    EXPECT_GE (run.offset, (std::int64_t) junk.getSize());
+    EXPECT_LE (run.offset, (std::int64_t) junk.getSize() + 400); // the Info frame, then the audio
+
+    juce::MemoryInputStream noise (junk, false);
+    EXPECT_EQ (quimber::findMp3FrameRun (noise, 0, 8).sampleRate, 0);
+    juce::MemoryInputStream tail (bytes, false);
+    EXPECT_EQ (quimber::findMp3FrameRun (tail, (std::int64_t) bytes.getSize() - 1000, 8).sampleRate, 0);
+}
+} // namespace
+
+namespace
+{
+// The window and the processor's headless worker may load sources at the same time: decoders
+// share nothing, so two loads side by side give the same audio as one alone.
+class Mp3SourceConcurrency : public Mp3Sources
+{
+};
+
+TEST_F (Mp3SourceConcurrency, TwoThreadsDecodeAlike)
+{
+    const auto mp3 = encode ("both", testSignal (2, 3 * 44100, 44100.0), 44100.0, { "-V", "3" });
+    SourceSlots alone;
+    ASSERT_EQ (alone.loadFile (mp3, 0), R::ok);
+    const auto& expected = *alone.getBuffer (0);
+
+    SourceSlots slots[2];
+    R results[2] = { R::badIndex, R::badIndex };
+    std::thread other ([&] { results[1] = slots[1].loadFile (mp3, 0); });
+    results[0] = slots[0].loadFile (mp3, 0);
+    other.join();
+
+    for (int t = 0; t < 2; ++t)
+    {
+        ASSERT_EQ (results[t], R::ok) << t;
+        const auto& decoded = *slots[t].getBuffer (0);
+        ASSERT_EQ (decoded.getNumSamples(), expected.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (decoded.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) expected.getNumSamples()), 0);
+    }
+}
+} // namespace
