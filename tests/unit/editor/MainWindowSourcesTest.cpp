@@ -7,6 +7,7 @@
 #include "tests/unit/common/FakeFileChoosers.h"
 #include "tests/unit/common/MessagePump.h"
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ScratchFolder.h"
 #include "views/ModernAlert.h"
 
 #include <gtest/gtest.h>
@@ -167,15 +168,9 @@ protected:
         access.setPanels ({ 10, 10, 520, 250 }, { 550, 10, 520, 250 }, { 10, 300, 1060, 250 });
     }
 
-    juce::TemporaryFile temporary;
-    juce::File folder = [this]
-    {
-        const auto f = temporary.getFile();
-        f.createDirectory();
-        return f;
-    }();
+    quimber::test::ScratchFolder scratch;
+    juce::File folder = scratch.get();
 
-    void TearDown() override { folder.deleteRecursively(); }
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "engine/generation/SourceSlots.h"
 #include "tests/unit/common/CommandLineTools.h"
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ScratchFolder.h"
 
 #include <cmath>
 #include <cstdint>
@@ -138,15 +139,9 @@ protected:
         }
     }
 
-    juce::TemporaryFile temporary;
-    juce::File folder = [this]
-    {
-        const auto f = temporary.getFile();
-        f.createDirectory();
-        return f;
-    }();
+    quimber::test::ScratchFolder scratch;
+    juce::File folder = scratch.get();
 
-    void TearDown() override { folder.deleteRecursively(); }
 };
 
 //==============================================================================

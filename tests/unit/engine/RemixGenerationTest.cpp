@@ -2,6 +2,7 @@
 
 #include "tests/unit/common/TakeChecks.h"
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ScratchFolder.h"
 #include "engine/generation/GenerationDraws.h"
 #include "engine/generation/RemixAudioProcessor.h"
 #include "engine/generation/StepPlan.h"
@@ -412,13 +413,8 @@ protected:
 
     std::array<SourceSelection, 2> whole {};
 
-    juce::TemporaryFile temporary;
-    juce::File folder = [this]
-    {
-        const auto f = temporary.getFile();
-        f.createDirectory();
-        return f;
-    }();
+    quimber::test::ScratchFolder scratch;
+    juce::File folder = scratch.get();
 
     RemixAudioProcessor engine;
 };

@@ -2,6 +2,7 @@
 
 #include "tests/unit/common/CommandLineTools.h"
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ScratchFolder.h"
 #include "engine/generation/RemixAudioProcessor.h"
 #include "engine/audio/SampleRateConverter.h"
 
@@ -105,15 +106,9 @@ protected:
         return f;
     }
 
-    juce::TemporaryFile temporary;
-    juce::File folder = [this]
-    {
-        const auto f = temporary.getFile();
-        f.createDirectory();
-        return f;
-    }();
+    quimber::test::ScratchFolder scratch;
+    juce::File folder = scratch.get();
 
-    void TearDown() override { folder.deleteRecursively(); }
 };
 
 void expectSameStarts (const std::vector<Slice>& a, const std::vector<Slice>& b)

@@ -2,6 +2,7 @@
 
 #include "tests/unit/common/TakeChecks.h"
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ScratchFolder.h"
 #include "engine/generation/RemixAudioProcessor.h"
 
 #include <algorithm>
@@ -205,13 +206,8 @@ protected:
         return engine.rerenderChangedEvents (arrangement, audio, ids, minMs, maxMs);
     }
 
-    juce::TemporaryFile temporary;
-    juce::File folder = [this]
-    {
-        const auto f = temporary.getFile();
-        f.createDirectory();
-        return f;
-    }();
+    quimber::test::ScratchFolder scratch;
+    juce::File folder = scratch.get();
     int files = 0;
 
     RemixAudioProcessor engine;

@@ -2,6 +2,7 @@
 
 #include "tests/unit/common/AllocationCounter.h"
 #include "tests/unit/common/TestAudio.h"
+#include "tests/unit/common/ScratchFolder.h"
 #include "engine/audio/SampleRateConverter.h"
 #include "engine/audio/WavEncoding.h"
 #include "engine/generation/RemixAudioProcessor.h"
@@ -70,13 +71,8 @@ protected:
         ASSERT_TRUE (engine.loadSource (file, index));
     }
 
-    juce::TemporaryFile temporary;
-    juce::File folder = [this]
-    {
-        const auto f = temporary.getFile();
-        f.createDirectory();
-        return f;
-    }();
+    quimber::test::ScratchFolder scratch;
+    juce::File folder = scratch.get();
 };
 
 // A source taken to other rates and back is its decoded file again, samples and slices.
