@@ -16,3 +16,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # The framework's CMake package and its juceaide run on the build machine.
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# pkg-config must not hand the build machine's libraries (their -I and -L folders) to a Windows
+# build: it searches the MinGW prefix only, and what PKG_CONFIG_PATH and CMAKE_PREFIX_PATH name.
+set(ENV{PKG_CONFIG_LIBDIR} "${CMAKE_FIND_ROOT_PATH}/lib/pkgconfig:${CMAKE_FIND_ROOT_PATH}/share/pkgconfig")
