@@ -23,25 +23,6 @@ if ! command -v ninja >/dev/null; then
   echo "windows-check: needs ninja (ninja-build)" >&2
   exit 2
 fi
-generator=(-G Ninja)
-[ -f "$build/CMakeCache.txt" ] && generator=()
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-  -DJUCE_DIR="$(dirname "$juce_config")" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-
-# The binary-data sources are generated (by the framework's juceaide, on this machine).
-mapfile -t generated < <(python3 - "$build" <<'PY'
-import json, os, sys
-build = os.path.realpath(sys.argv[1])
-for e in json.load(open(os.path.join(build, "compile_commands.json"))):
-    f = os.path.realpath(os.path.join(e["directory"], e["file"]))
-    if f.startswith(build + os.sep) and f.endswith(".cpp"):
-        print(os.path.relpath(f, build))
-PY
-)
-if [ ${#generated[@]} -gt 0 ]; then
-  cmake --build "$build" --target "${generated[@]}" >/dev/null
-fi
 
 # Headers of Debian's libraries that the sources include, each alone in a folder of the build tree
 # (never the whole /usr/include in a Windows compile). mpg123.h declares its reader callbacks with
@@ -57,10 +38,40 @@ for dir in /usr/include /usr/include/*-linux-gnu; do
     break
   fi
 done
+if [ ! -f "$include_dir/mpg123.h" ]; then
+  echo "windows-check: libmpg123's headers are missing (libmpg123-dev)" >&2
+  exit 2
+fi
+
+# The check never links the plug-in, so libmpg123 for Windows is an empty archive: enough for the
+# configure, and a link against it would fail on every mpg123 symbol.
+no_library="$build/windows-check/libmpg123-empty.a"
+printf '!<arch>\n' > "$no_library"
+
+generator=(-G Ninja)
+[ -f "$build/CMakeCache.txt" ] && generator=()
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
+  -DJUCE_DIR="$(dirname "$juce_config")" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+  -DOSTREL_MPG123_INCLUDE_DIR="$include_dir" -DOSTREL_MPG123_LIBRARY="$no_library" >/dev/null
+
+# The binary-data sources are generated (by the framework's juceaide, on this machine).
+mapfile -t generated < <(python3 - "$build" <<'PY'
+import json, os, sys
+build = os.path.realpath(sys.argv[1])
+for e in json.load(open(os.path.join(build, "compile_commands.json"))):
+    f = os.path.realpath(os.path.join(e["directory"], e["file"]))
+    if f.startswith(build + os.sep) and f.endswith(".cpp"):
+        print(os.path.relpath(f, build))
+PY
+)
+if [ ${#generated[@]} -gt 0 ]; then
+  cmake --build "$build" --target "${generated[@]}" >/dev/null
+fi
 
 status=0
 python3 "$root/scripts/windows_compile_check.py" "$build" "$root" "$root/scripts/windows-check-prelude.h" \
-  --include-dir "$include_dir" --jobs "${OSTREL_JOBS:-$(nproc)}" || status=1
+  --jobs "${OSTREL_JOBS:-$(nproc)}" || status=1
 
 # The compiler runtime goes inside the bundle: a DLL that uses threads, locks and exceptions, linked
 # with the runtime flags of the plug-in's own link command, imports no runtime DLL.

@@ -11,7 +11,7 @@ each command again:
 - the framework's module units and the generated binary data are checked for syntax only, except
   the units that include sources Debian's framework package leaves out.
 
-Usage: windows_compile_check.py BUILD_DIR SOURCE_ROOT PRELUDE_HEADER [--jobs N] [--include-dir DIR]
+Usage: windows_compile_check.py BUILD_DIR SOURCE_ROOT PRELUDE_HEADER [--jobs N]
 """
 import argparse
 import concurrent.futures
@@ -66,7 +66,6 @@ def main():
     parser.add_argument("root")
     parser.add_argument("prelude")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    parser.add_argument("--include-dir", action="append", default=[])
     args = parser.parse_args()
 
     root = os.path.realpath(args.root)
@@ -77,8 +76,6 @@ def main():
         entries = json.load(f)
 
     extra = ["-Werror", "-D_SSIZE_T_DEFINED"]
-    for d in args.include_dir:
-        extra += ["-isystem", d]
 
     ours, theirs, skipped, seen = [], [], [], set()
     for entry in entries:
