@@ -39,6 +39,11 @@ if(OSTREL_SYSTEM_PYTHON)
     set_tests_properties(groove_midi_reader PROPERTIES TIMEOUT 300)
 endif()
 
+# The app starter of scripts/run.sh, with and without a display.
+add_test(NAME start_app_script
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/start_app_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/start-app.sh)
+set_tests_properties(start_app_script PROPERTIES TIMEOUT 120)
+
 # Renders the window in a named state into a PNG (scripts/screenshots.sh).
 file(GLOB OSTREL_SCREENSHOT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/screenshot/*.cpp)
 add_executable(ostrel_screenshot ${OSTREL_SCREENSHOT_SOURCES})

@@ -13,17 +13,4 @@ rm -rf "$dest/Ostrel.vst3"
 cp -r "$bundle" "$dest/"
 echo "Installed the VST3 bundle at $dest/Ostrel.vst3"
 
-app="$root/build/Ostrel_artefacts/Release/Standalone/Ostrel"
-echo "Starting the standalone app: $app"
-if [ -n "${DISPLAY:-}" ]; then
-  exec "$app"
-else
-  cat <<'MESSAGE'
-No display (DISPLAY is not set): the app starts under Xvfb, a virtual X server whose screen
-nothing shows. The app runs, but you cannot see or use its window.
-To see the window, run this script where an X display is available: from a terminal of a
-desktop session, over SSH with X forwarding (ssh -X), or with DISPLAY naming an X server you
-may use. Press Ctrl+C to stop the app.
-MESSAGE
-  exec xvfb-run -a "$app"
-fi
+exec "$root/scripts/start-app.sh" "$root/build/Ostrel_artefacts/Release/Standalone/Ostrel"
