@@ -189,14 +189,18 @@ void FullMainComponent::updateSourceControls()
     {
         const auto i = (size_t) source;
         const bool loaded = isSourceLoaded (source);
+        // A kept file's whole path is too long for the header: the empty view shows it in full.
+        const auto& kept = keptSources[i];
+        const auto note = ! loaded && kept ? sourcepanel::missingText (source, kept->path, kept->fileExists) : juce::String();
         if (! loaded)
         {
-            const auto& kept = keptSources[i];
-            sourceInfoLabels[i].setText (kept ? sourcepanel::missingText (source, kept->path, kept->fileExists) : juce::String(),
+            sourceInfoLabels[i].setText (kept ? sourcepanel::missingLabel (kept->fileExists) : juce::String(),
                                          juce::dontSendNotification);
             normalized[i] = false;
         }
-        sourceInfoLabels[i].setTooltip (loaded ? juce::String() : sourceInfoLabels[i].getText());
+        sourceInfoLabels[i].setTooltip (note);
+        if (i < waveformViews.size() && waveformViews[i] != nullptr)
+            waveformViews[i]->setEmptyNote (note);
 
         auto& normalize = normalizeButtons[i];
         normalize.setButtonText (normalized[i] ? "Normalized" : "Normalize");

@@ -32,6 +32,11 @@ juce::String missingText (int source, const juce::String& path, bool fileExists)
     return juce::String (source == 0 ? "Source A" : "Source B") + (fileExists ? " could not be loaded: " : " missing: ") + path;
 }
 
+juce::String missingLabel (bool fileExists)
+{
+    return fileExists ? "File could not be loaded" : "File missing";
+}
+
 juce::String loadFailureText (const juce::String& fileName, SourceSlots::LoadResult reason)
 {
     const juce::String why (SourceSlots::describe (reason));

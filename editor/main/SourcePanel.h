@@ -25,6 +25,9 @@ juce::String infoText (const juce::String& nameWithoutExtension, juce::int64 siz
 // "Source A missing: /path/beat.wav", or, for a file that is there, "... could not be loaded: ...".
 juce::String missingText (int source, const juce::String& path, bool fileExists);
 
+// The short form of that line for the panel's header: "File missing" or "File could not be loaded".
+juce::String missingLabel (bool fileExists);
+
 // The message of the "Import failed" alert: the file name with its extension and the loader's reason
 // ("Could not load loop.mp3. The stream changes its sample rate or channel count partway.").
 juce::String loadFailureText (const juce::String& fileName, SourceSlots::LoadResult reason);

@@ -319,6 +319,14 @@ void WaveformDisplay::setDragFile (const juce::File& file)
     repaint();
 }
 
+void WaveformDisplay::setEmptyNote (const juce::String& note)
+{
+    if (note == emptyNote)
+        return;
+    emptyNote = note;
+    repaint();
+}
+
 //==============================================================================
 void WaveformDisplay::setPlayheadPosition (double position)
 {

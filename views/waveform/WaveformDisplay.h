@@ -75,6 +75,9 @@ public:
     void setTakeView (bool shouldBeTakeView);
     void setDragFile (const juce::File& file);
     juce::File getCurrentDragFile() const { return dragFile; }
+    // A line an empty source view shows above its prompt (a file that could not be loaded).
+    void setEmptyNote (const juce::String& note);
+    const juce::String& getEmptyNote() const { return emptyNote; }
     void setPlayheadPosition (double position);
 
     void showWholeFile();
@@ -185,6 +188,7 @@ private:
     juce::Colour waveformColour { 0xfff8701c }, backgroundColour { 0xff101011 };
     juce::ListenerList<WaveformDisplayListener> listeners;
     juce::File dragFile;
+    juce::String emptyNote;
     bool isTakeView = false;
     int sourceIndex = -1;
     double playheadPosition = -1.0;

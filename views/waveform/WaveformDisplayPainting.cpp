@@ -130,8 +130,20 @@ void WaveformDisplay::paintEmpty (juce::Graphics& g)
 
     g.setColour (dimText);
     g.setFont (uiFont (12.0f, false));
-    g.drawText (isTakeView ? "Generate a take, then drag it into your DAW" : "Click or drop audio here", bounds,
-                juce::Justification::centred, true);
+    if (isTakeView || emptyNote.isEmpty())
+    {
+        g.drawText (isTakeView ? "Generate a take, then drag it into your DAW" : "Click or drop audio here", bounds,
+                    juce::Justification::centred, true);
+        return;
+    }
+
+    // A long path gets up to three lines of the view's width, above the prompt.
+    auto area = bounds.reduced (12, 0);
+    auto prompt = area.removeFromBottom (area.getHeight() / 2);
+    g.drawText ("Click or drop audio here", prompt.removeFromTop (20), juce::Justification::centred, true);
+    g.setColour (juce::Colour (0xffe8e8ec));
+    g.setFont (uiFont (13.0f, false));
+    g.drawFittedText (emptyNote, area.removeFromBottom (54), juce::Justification::centredBottom, 3, 0.9f);
 }
 
 void WaveformDisplay::paintWaveform (juce::Graphics& g, juce::Rectangle<int> area)

@@ -269,8 +269,11 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
         EXPECT_EQ (b.sourceFile (0), sources.a);
         EXPECT_EQ (b.sourceFile (1), c.sourceB ? sources.b : juce::File());
         EXPECT_EQ (b.engine().getSources().getBuffer (1) != nullptr, c.sourceB);
-        EXPECT_EQ (b.sourceInfo (1), c.labelB);
-        if (c.labelB.startsWith ("Source B"))
+        // A kept source names its file in full in its empty view; the header has the short form.
+        const bool kept = c.labelB.startsWith ("Source B");
+        EXPECT_EQ (b.view (1).getEmptyNote(), kept ? c.labelB : juce::String());
+        EXPECT_EQ (b.sourceInfo (1), ! kept ? c.labelB : c.labelB.contains (" missing: ") ? "File missing" : "File could not be loaded");
+        if (kept)
         {
             // Its place in the document: written back as it was restored.
             const auto again = textOf (fresh.save());
@@ -612,13 +615,15 @@ TEST (MainWindowState, ASourceAwayForOneSessionComesBackWithEverythingThatDepend
                 restoreInto (second, saved);
                 auto& b = second.access;
                 EXPECT_EQ (b.engine().getSources().getBuffer (missing), nullptr);
-                EXPECT_EQ (b.sourceInfo (missing), juce::String (missing == 0 ? "Source A" : "Source B") + " missing: " + file.getFullPathName());
+                EXPECT_EQ (b.sourceInfo (missing), "File missing");
+                EXPECT_EQ (b.view (missing).getEmptyNote(), juce::String (missing == 0 ? "Source A" : "Source B") + " missing: " + file.getFullPathName());
                 EXPECT_NE (b.engine().getSources().getBuffer (1 - missing), nullptr);
                 const auto shown = b.panel().currentTake();
                 EXPECT_TRUE (shown != nullptr && shown->takeId == takeId) << "the takes stay on show";
                 for (int tick = 0; tick < 3; ++tick)
                     second.window.timerCallback();
-                EXPECT_EQ (b.sourceInfo (missing), juce::String (missing == 0 ? "Source A" : "Source B") + " missing: " + file.getFullPathName());
+                EXPECT_EQ (b.sourceInfo (missing), "File missing");
+                EXPECT_EQ (b.view (missing).getEmptyNote(), juce::String (missing == 0 ? "Source A" : "Source B") + " missing: " + file.getFullPathName());
                 savedWithout = second.chunk();
             }
             else
@@ -647,6 +652,7 @@ TEST (MainWindowState, ASourceAwayForOneSessionComesBackWithEverythingThatDepend
             EXPECT_EQ (c.sourceRate (missing), 48000.0);
             EXPECT_EQ (c.view (missing).getSliceMarkers(), markers);
             EXPECT_EQ (c.sourceInfo (missing), file.getFileNameWithoutExtension() + " (" + juce::File::descriptionOfSizeInBytes (file.getSize()) + ")");
+            EXPECT_EQ (c.view (missing).getEmptyNote(), juce::String());
         }
     }
     folder.deleteRecursively();

@@ -81,4 +81,6 @@ TEST (SourcePanel, MissingTextNamesTheSourceAndItsFile)
     EXPECT_EQ (sourcepanel::missingText (0, "/path/beat.wav", false), "Source A missing: /path/beat.wav");
     EXPECT_EQ (sourcepanel::missingText (1, "/path/tones.wav", false), "Source B missing: /path/tones.wav");
     EXPECT_EQ (sourcepanel::missingText (1, "/path/tones.wav", true), "Source B could not be loaded: /path/tones.wav");
+    EXPECT_EQ (sourcepanel::missingLabel (false), "File missing");
+    EXPECT_EQ (sourcepanel::missingLabel (true), "File could not be loaded");
 }
