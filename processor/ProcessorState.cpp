@@ -22,6 +22,19 @@ const juce::Identifier fullStateType (doc::root);
 // Whole chunk text: both stored blocks at their caps as base-64, plus the attributes.
 constexpr std::size_t maxChunkTextBytes = 640u * 1024u * 1024u;
 
+// The chunk's root element when it is this plug-in's state, its two large values left out of the
+// parse (and into `lifted`); null otherwise.
+std::unique_ptr<juce::XmlElement> readStateRoot (const void* data, int sizeInBytes, std::vector<quimber::LiftedValue>& lifted)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return nullptr;
+    auto xml = quimber::readBinaryXmlLifting (data, (std::size_t) sizeInBytes, maxChunkTextBytes,
+                                              { "mainComponentState", "renderWav" }, lifted);
+    if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
+        return nullptr;
+    return xml;
+}
+
 juce::MemoryBlock bytesOf (const juce::String& text)
 {
     return juce::MemoryBlock (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
@@ -193,20 +206,26 @@ juce::MemoryBlock QuimberAudioProcessor::readOwnRenderFile (const juce::String& 
     return bytes;
 }
 
+bool QuimberAudioProcessor::isRestorableState (const void* data, int sizeInBytes)
+try
+{
+    std::vector<quimber::LiftedValue> lifted;
+    return readStateRoot (data, sizeInBytes, lifted) != nullptr;
+}
+catch (...)
+{
+    return false;
+}
+
 void QuimberAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 try
 {
-    if (sizeInBytes <= 0)
-        return;
     std::vector<quimber::LiftedValue> liftedValues;
-    auto xml = quimber::readBinaryXmlLifting (data, (std::size_t) sizeInBytes, maxChunkTextBytes,
-                                              { "mainComponentState", "renderWav" }, liftedValues);
+    auto xml = readStateRoot (data, sizeInBytes, liftedValues);
     if (xml == nullptr)
         return;
     const auto state = juce::ValueTree::fromXml (*xml);
     xml.reset();
-    if (! state.hasType (stateType))
-        return;
 
     const juce::ScopedLock sl (stateLock);
 

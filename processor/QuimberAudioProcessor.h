@@ -48,6 +48,9 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // False for a chunk that setStateInformation would refuse whole (not this plug-in's state, or
+    // unreadable), so that a caller holding it can keep it instead of writing over it.
+    static bool isRestorableState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================================

@@ -1,7 +1,10 @@
 #include "editor/standalone/StandaloneSettings.h"
 
 #include "engine/records/StoredBlocks.h"
+#include "processor/QuimberAudioProcessor.h"
 #include "platform/SharedFile.h"
+
+#include <limits>
 
 namespace standalone
 {
@@ -45,12 +48,17 @@ juce::String keptInPlaceMessage (const juce::File& settingsFile)
 namespace
 {
 // The session is stored as the framework's block text, which the framework decodes without
-// checking its shape: a damaged one is a file that cannot be read.
+// checking its shape, and the processor starts empty from a chunk it cannot read: either is a
+// file that cannot be read.
 bool holdsUsableSession (const juce::PropertiesFile& settings)
 {
     const auto state = settings.getValue ("filterState");
     juce::MemoryBlock block;
-    return state.isEmpty() || decodeMemoryBlock (state, block, quimber::largestDecodableBlock);
+    if (state.isEmpty())
+        return true;
+    return decodeMemoryBlock (state, block, quimber::largestDecodableBlock)
+        && block.getSize() <= (size_t) std::numeric_limits<int>::max()
+        && QuimberAudioProcessor::isRestorableState (block.getData(), (int) block.getSize());
 }
 } // namespace
 

@@ -1,6 +1,9 @@
 #include "editor/standalone/StandaloneSettings.h"
 
+#include "engine/audio/WavEncoding.h"
+#include "processor/QuimberAudioProcessor.h"
 #include "tests/unit/common/SandboxHome.h"
+#include "tests/unit/common/TestAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +40,21 @@ juce::MemoryBlock randomBytes (size_t size, unsigned seed)
     return bytes;
 }
 
-const juce::String sessionState = randomBytes (200000, 7).toBase64Encoding();
+// The plug-in's state as the app stores it, with a rendered take that makes it large.
+const juce::String& sessionState()
+{
+    static const juce::String text = []
+    {
+        QuimberAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        const auto take = quimber::test::makeAudio (2, 48000, [] (int c, int i) { return 0.5f * std::sin (0.01f * (float) (i + c)); });
+        processor.installRenderedWav (quimber::encodeWav (take, 48000.0, 24), 120.0);
+        juce::MemoryBlock chunk;
+        processor.getStateInformation (chunk);
+        return chunk.toBase64Encoding();
+    }();
+    return text;
+}
 
 // A settings file as the app leaves it after a long session: the window's place and a large state.
 juce::MemoryBlock savedSession (const juce::File& file)
@@ -45,7 +62,7 @@ juce::MemoryBlock savedSession (const juce::File& file)
     {
         juce::PropertiesFile settings (file, standalone::settingsOptions());
         settings.setValue ("windowX", 40);
-        settings.setValue ("filterState", sessionState);
+        settings.setValue ("filterState", sessionState());
         EXPECT_TRUE (settings.save());
     }
     return bytesOf (file);
@@ -102,7 +119,7 @@ TEST (StandaloneSettings, AFileThatReadsFineOrNoneOpensAsBefore)
     EXPECT_TRUE (opening.saving);
     EXPECT_EQ (opening.movedTo.getFullPathName(), "");
     EXPECT_EQ (opening.settings->getIntValue ("windowX"), 40);
-    EXPECT_EQ (opening.settings->getValue ("filterState"), sessionState);
+    EXPECT_EQ (opening.settings->getValue ("filterState"), sessionState());
 
     opening.settings->setValue ("windowX", 50);
     EXPECT_TRUE (quit (*opening.settings));
@@ -119,15 +136,22 @@ TEST (StandaloneSettings, ADamagedFileIsMovedAsideWholeAndTheSessionStartsEmpty)
     const auto session = savedSession (file);
 
     const auto noise = randomBytes (65536, 11);
-    juce::MemoryBlock wrongShape;
+    const auto storing = [&folder] (const juce::String& state)
     {
         const auto other = folder.getChildFile ("other.settings");
         juce::PropertiesFile settings (other, standalone::settingsOptions());
-        settings.setValue ("filterState", "4000000000.VMjLgbPD");
-        ASSERT_TRUE (settings.save());
-        wrongShape = bytesOf (other);
+        settings.setValue ("filterState", state);
+        EXPECT_TRUE (settings.save());
+        const auto bytes = bytesOf (other);
         other.deleteFile();
-    }
+        return bytes;
+    };
+    const auto wrongShape = storing ("4000000000.VMjLgbPD");
+    // Well-formed block text whose bytes are no state of this plug-in: it would start empty.
+    const auto notItsState = storing (randomBytes (200000, 7).toBase64Encoding());
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE (chunk.fromBase64Encoding (sessionState()));
+    const auto halfAChunk = storing (juce::MemoryBlock (chunk.getData(), chunk.getSize() / 2).toBase64Encoding());
 
     struct Case
     {
@@ -139,6 +163,8 @@ TEST (StandaloneSettings, ADamagedFileIsMovedAsideWholeAndTheSessionStartsEmpty)
         { "cut to its first 100 bytes", juce::MemoryBlock (session.getData(), 100) },
         { "random bytes", noise },
         { "a session of the wrong shape", wrongShape },
+        { "a session that is not this plug-in's state", notItsState },
+        { "a session whose chunk was cut short", halfAChunk },
         { "empty", juce::MemoryBlock() },
     };
     for (const auto& c : cases)
