@@ -1,4 +1,5 @@
 #include "engine/generation/SourceSlots.h"
+#include "engine/audio/ChunkLengths.h"
 #include "engine/audio/WorkerThreads.h"
 
 #include "engine/audio/FiniteSamples.h"
@@ -235,7 +236,7 @@ const char* SourceSlots::describe (LoadResult result) noexcept
         case LoadResult::badSampleRate:   return "the sample rate is not 8,000 to 384,000 Hz";
         case LoadResult::tooLong:         return "the audio is longer than the 20-minute source limit";
         case LoadResult::overBudget:      return "the decoded audio would exceed the memory budget for one source";
-        case LoadResult::truncated:       return "the file is smaller than the audio its header claims";
+        case LoadResult::truncated:       return "the file is smaller than its headers claim";
         case LoadResult::outOfMemory:     return "not enough memory to decode the audio";
         case LoadResult::readFailed:      return "decoding the audio failed";
         case LoadResult::nonFinite:       return "the audio holds samples that are not finite";
@@ -266,6 +267,13 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
         return quimber::isPlainLocalFile (file.getFullPathName()) ? LoadResult::unreadable : LoadResult::notAFile;
     }
     const auto fileSize = input->getTotalLength();
+    juce::String chunk;
+    if (! quimber::chunksLieInsideStream (*input, &chunk))
+    {
+        juce::Logger::writeToLog ("Source file refused: " + file.getFileName() + ": its \"" + chunk.trim()
+                                  + "\" chunk runs past the end of the file");
+        return LoadResult::truncated;
+    }
     const auto opened = input->reopen(); // kept for the section readers after `input` goes to a reader
 
     std::unique_ptr<juce::AudioFormatReader> reader;

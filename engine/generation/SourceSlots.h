@@ -34,7 +34,7 @@ public:
         badSampleRate,
         tooLong,
         overBudget,   // channels x frames x 4 bytes above quimber::maxAudioBufferBytes
-        truncated,    // an uncompressed file smaller than the audio its header claims
+        truncated,    // an uncompressed file smaller than its audio, or a WAV/AIFF chunk past the file's end
         outOfMemory,
         readFailed,
         nonFinite,

@@ -273,7 +273,7 @@ TEST_F (MainWindowSources, ADamagedOrUnreadableFileAlertsAndChangesNothing)
 
     // Each alert names the loader's reason.
     struct Case { const char* name; const char* reason; };
-    const Case cases[] = { { "truncated.wav", "The file is smaller than the audio its header claims." },
+    const Case cases[] = { { "truncated.wav", "The file is smaller than its headers claim." },
                            { "long.wav", "The audio is longer than the 20-minute source limit." },
                            { "words.flac", "The file is not in an audio format that can be decoded." },
                            { "folder.wav", "Not an existing file." },

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/unit/common/AllocationCounter.h"
 #include "tests/unit/common/CommandLineTools.h"
 #include "tests/unit/common/TestAudio.h"
 #include "tests/unit/common/ScratchFolder.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -337,6 +339,84 @@ TEST_F (RemixSourcesTest, RefusedFilesLeaveThePreviousSourceAsItWas)
     EXPECT_EQ (slots.loadFile (folder, 0), R::notAFile);
     EXPECT_EQ (slots.loadFile (file ("bursts.wav"), 3), R::badIndex);
     EXPECT_EQ (slots.loadFile (file ("bursts.wav"), -1), R::badIndex);
+}
+
+namespace
+{
+// A WAV or AIFF file of real audio with one more chunk after it whose header states `length`
+// bytes while `held` follow; the file's own length field covers it, so a reader walks into it.
+juce::MemoryBlock withChunkAfterTheAudio (bool aiff, const char* tag, std::uint32_t length, std::uint32_t held)
+{
+    const auto audio = quimber::test::makeAudio (1, 4410, [] (int, int i) { return 0.3f * std::sin ((float) i * 0.05f); });
+    juce::MemoryBlock bytes;
+    if (aiff)
+    {
+        auto out = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::AiffAudioFormat().createWriterFor (out.get(), 44100.0, 1, 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        out.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    else
+    {
+        bytes = quimber::test::makeWav (audio, 44100.0, 16);
+    }
+
+    juce::MemoryOutputStream chunk;
+    chunk.write (tag, 4);
+    if (aiff)
+        chunk.writeIntBigEndian ((int) length);
+    else
+        chunk.writeInt ((int) length);
+    chunk.writeRepeatedByte (0, held);
+    bytes.append (chunk.getData(), chunk.getDataSize());
+
+    auto* size = static_cast<unsigned char*> (bytes.getData()) + 4;
+    const std::uint32_t covering = 0xfffffff0u;
+    for (int b = 0; b < 4; ++b)
+        size[b] = (unsigned char) (covering >> (aiff ? 24 - 8 * b : 8 * b));
+    return bytes;
+}
+} // namespace
+
+// The framework's readers take what a metadata chunk states before reading it: a chunk that states
+// more than the whole file is refused before they see it; one cut short at the end still loads.
+TEST_F (RemixSourcesTest, MetadataChunksStatingMoreThanTheFileAreRefusedBeforeAnyMemoryIsTaken)
+{
+    using R = SourceSlots::LoadResult;
+    struct Case
+    {
+        const char* name;
+        bool aiff;
+        const char* tag;
+        std::uint32_t length, held;
+        R expected;
+    };
+    const Case cases[] = {
+        { "smpl.wav", false, "smpl", 0xffff0010u, 64, R::truncated },
+        { "inst.wav", false, "inst", 0xfff00000u, 64, R::truncated },
+        { "cue.wav", false, "cue ", 0x80000000u, 64, R::truncated },
+        { "bext.wav", false, "bext", 0xffff0010u, 64, R::truncated },
+        { "inst.aiff", true, "INST", 0xffff0010u, 64, R::truncated },
+        { "cut-list.wav", false, "LIST", 200, 120, R::ok },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto f = writeFile (c.name, withChunkAfterTheAudio (c.aiff, c.tag, c.length, c.held));
+        SourceSlots slots;
+        R result;
+        std::int64_t peak = 0;
+        {
+            quimber::test::AllocationCounter counter;
+            result = slots.loadFile (f, 0);
+            peak = counter.peakBytes();
+        }
+        EXPECT_EQ (result, c.expected) << SourceSlots::describe (result);
+        EXPECT_LT (peak, 16 * 1024 * 1024) << "bytes held at once while loading";
+        EXPECT_EQ (slots.getBuffer (0) != nullptr, c.expected == R::ok);
+    }
 }
 
 TEST_F (RemixSourcesTest, ManyChannelsAndTheSpareSlotLoadWithoutSlices)
