@@ -10,8 +10,11 @@ endif()
 
 find_program(OSTREL_CCACHE ccache)
 if(OSTREL_CCACHE)
-    set(CMAKE_C_COMPILER_LAUNCHER ${OSTREL_CCACHE})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${OSTREL_CCACHE})
+    # ccache caches compilations with precompiled headers only when told to overlook these.
+    set(OSTREL_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${OSTREL_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${OSTREL_LAUNCHER})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${OSTREL_LAUNCHER})
 endif()
 
 # A seed must make the same take on every build: no contraction, no fast-math.
@@ -25,6 +28,20 @@ endif()
 # the app, so that a host loads the bundle with nothing beside it.
 if(MINGW)
     add_link_options(-static-libgcc -static-libstdc++ -static)
+endif()
+
+# A fuzzing build instruments every target for libFuzzer, the framework's code included, on top of
+# the address and undefined-behaviour checks; its unit tests run under the same checks.
+if(OSTREL_BUILD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "OSTREL_BUILD_FUZZ needs clang (libFuzzer)")
+    endif()
+    if(NOT OSTREL_SANITIZE)
+        set(OSTREL_SANITIZE address,undefined)
+    elseif(NOT OSTREL_SANITIZE MATCHES "address")
+        message(FATAL_ERROR "OSTREL_BUILD_FUZZ needs the address sanitizer, not OSTREL_SANITIZE=${OSTREL_SANITIZE}")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 if(OSTREL_SANITIZE)
@@ -41,16 +58,6 @@ if(OSTREL_SANITIZE)
             add_compile_options(-fsanitize-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ubsan-ignore.txt)
         endif()
     endif()
-endif()
-
-# A fuzzing build instruments every target, the framework's code included.
-if(OSTREL_BUILD_FUZZ)
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        message(FATAL_ERROR "OSTREL_BUILD_FUZZ needs clang (libFuzzer)")
-    endif()
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-                        -fsanitize-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ubsan-ignore.txt)
-    add_link_options(-fsanitize=address,undefined)
 endif()
 
 # The framework's 7.0.5 release exactly: the state stream, the plug-in's behaviour in hosts and every
@@ -97,4 +104,22 @@ endif()
 
 function(ostrel_warnings)
     set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${OSTREL_WARNING_FLAGS})
+endfunction()
+
+# The framework's headers, parsed once per target instead of once per source. A precompiled header
+# is made with the target's options, so our sources' flags go on the whole target (the framework's
+# module sources in it report nothing, their headers being system headers); those module sources
+# set their options before they include the framework's headers, so they go without.
+file(GLOB OSTREL_JUCE_MODULE_SOURCES ${JUCE_MODULES_DIR}/*/*.cpp)
+set_source_files_properties(${OSTREL_JUCE_MODULE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+function(ostrel_precompile_headers target)
+    if(OSTREL_PRECOMPILE_HEADERS)
+        target_compile_options(${target} PRIVATE ${OSTREL_WARNING_FLAGS})
+        if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+            # No time stamps in it, so that ccache can tell a header it made before.
+            target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+        endif()
+        target_precompile_headers(${target} PRIVATE
+            <juce_audio_processors/juce_audio_processors.h> <juce_audio_formats/juce_audio_formats.h> ${ARGN})
+    endif()
 endfunction()

@@ -28,6 +28,7 @@ endforeach()
 target_sources(Ostrel PRIVATE ${OSTREL_SOURCES})
 source_group(TREE ${CMAKE_CURRENT_SOURCE_DIR} FILES ${OSTREL_SOURCES})
 ostrel_warnings(${OSTREL_SOURCES})
+ostrel_precompile_headers(Ostrel)
 target_include_directories(Ostrel PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 # The vector kernels of *Avx.cpp and *Avx2.cpp run only once the processor was checked
@@ -44,6 +45,8 @@ list(FILTER OSTREL_AVX2_SOURCES INCLUDE REGEX "Avx2\\.cpp$")
 if(MSVC)
     set_property(SOURCE ${OSTREL_AVX_SOURCES} APPEND PROPERTY COMPILE_OPTIONS /arch:AVX)
     set_property(SOURCE ${OSTREL_AVX2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS /arch:AVX2)
+    # A precompiled header serves only sources built for the same instruction set.
+    set_source_files_properties(${OSTREL_AVX_SOURCES} ${OSTREL_AVX2_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 elseif(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set_property(SOURCE ${OSTREL_AVX_SOURCES} ${OSTREL_AVX2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS -Wa,-muse-unaligned-vector-move)
 endif()

@@ -20,6 +20,7 @@ add_executable(ostrel_tests ${OSTREL_UNIT_TESTS} ${OSTREL_SCREENSHOT_STATES})
 source_group(TREE ${CMAKE_CURRENT_SOURCE_DIR} FILES ${OSTREL_UNIT_TESTS})
 ostrel_warnings(${OSTREL_UNIT_TESTS})
 ostrel_use_shared_code(ostrel_tests)
+ostrel_precompile_headers(ostrel_tests <gtest/gtest.h>)
 target_link_libraries(ostrel_tests PRIVATE GTest::gtest GTest::gmock)
 target_compile_definitions(ostrel_tests PRIVATE
     OSTREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

@@ -50,9 +50,10 @@ printf '!<arch>\n' > "$no_library"
 
 generator=(-G Ninja)
 [ -f "$build/CMakeCache.txt" ] && generator=()
+# The check precompiles the framework's headers its own way, so the build's commands go without.
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-  -DJUCE_DIR="$(dirname "$juce_config")" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+  -DJUCE_DIR="$(dirname "$juce_config")" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DOSTREL_PRECOMPILE_HEADERS=OFF \
   -DOSTREL_MPG123_INCLUDE_DIR="$include_dir" -DOSTREL_MPG123_LIBRARY="$no_library" >/dev/null
 
 # The binary-data sources are generated (by the framework's juceaide, on this machine).
