@@ -63,7 +63,8 @@ TEST (FullMainComponent, EveryNamedControlExistsWithItsStartingState)
     struct Case { const char* id; State enabled; bool visible; };
     const Case cases[] = {
         { "load-a", on, true }, { "load-b", on, true }, { "normalize-a", any, true }, { "normalize-b", any, true },
-        { "tempo-label", off, true }, // Host Sync is on: the host gives the tempo { "tempo", any, true }, { "create", any, true }, { "play", any, true },
+        { "tempo-label", off, true }, // Host Sync is on: the host gives the tempo
+        { "tempo", any, true }, { "create", any, true }, { "play", any, true },
         { "export", any, true }, { "help", on, true }, { "menu", on, true }, { "pattern-preset", on, true },
         { "auto-remix", on, true }, { "host-sync", on, true }, { "midi-trigger", on, true }, { "daw-mode", on, true },
         { "main-status", on, true }, { "auto-groove", on, true }, { "auto-spread", on, true }, { "auto-fills", on, true },
