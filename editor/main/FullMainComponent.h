@@ -253,13 +253,7 @@ private:
     // UI state document and take recall (FullMainComponentState.cpp, FullMainComponentRecall.cpp).
     friend struct MainWindowStateTestAccess;
     friend struct UiStateBenchAccess;
-    struct ControlKnob
-    {
-        const char* name; // its attribute in the "Controls" tree
-        juce::Slider FullMainComponent::* slider;
-    };
-    static const std::array<ControlKnob, 10>& controlKnobs(); // in the tree's order
-    juce::Slider& knobFor (const char* name);
+    juce::Slider& knobFor (const char* name); // by its property in the "Controls" tree
     void setKnobFromControls (const juce::ValueTree& controls, const char* name);
     // take holds the engine's state for as long as the tree's deferred slice lists are written.
     juce::ValueTree createLiveEngineTree (quimber::RenderedTake& take, quimber::DeferredSliceLists& deferred) const;
@@ -281,6 +275,7 @@ private:
 
     // The knob with component ID "knob-" + index (0..9), or null.
     juce::Slider* knob (int index);
+    const juce::Slider* knob (int index) const;
 
     juce::AudioProcessor* processor = nullptr; // set once by attachProcessor
     const AudioOutputStatus* audioOutput = nullptr;

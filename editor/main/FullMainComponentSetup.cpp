@@ -92,6 +92,11 @@ juce::Slider* FullMainComponent::knob (int index)
     return index >= 0 && index < (int) std::size (knobs) ? knobs[index] : nullptr;
 }
 
+const juce::Slider* FullMainComponent::knob (int index) const
+{
+    return const_cast<FullMainComponent*> (this)->knob (index);
+}
+
 void FullMainComponent::setupEngineAndSettings()
 {
     quimber::registerSourceFormats (formatManager);

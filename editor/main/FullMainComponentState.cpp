@@ -133,8 +133,8 @@ juce::ValueTree FullMainComponent::createControlsTree() const
     controls.setProperty (doc::custom, workflowPanel.customPattern, nullptr);
     controls.setProperty (doc::steps, workflowPanel.pattern, nullptr);
 
-    for (const auto& knob : controlKnobs())
-        controls.setProperty (knob.name, (this->*knob.slider).getValue(), nullptr);
+    for (const auto& stored : quimber::uistate::storedKnobs())
+        controls.setProperty (stored.name, knob (stored.knob)->getValue(), nullptr);
 
     for (int i = 0; i < 2; ++i)
     {
@@ -151,23 +151,11 @@ juce::ValueTree FullMainComponent::createControlsTree() const
     return controls;
 }
 
-const std::array<FullMainComponent::ControlKnob, 10>& FullMainComponent::controlKnobs()
-{
-    static const std::array<ControlKnob, 10> knobs { {
-        { doc::groove, &FullMainComponent::sliceShapeSlider }, { doc::spread, &FullMainComponent::spreadSlider },
-        { doc::fills, &FullMainComponent::fillsSlider }, { doc::swing, &FullMainComponent::swingSlider },
-        { doc::timingMin, &FullMainComponent::timingMinSlider }, { doc::timingMax, &FullMainComponent::timingMaxSlider },
-        { doc::silence, &FullMainComponent::silenceSlider }, { doc::sensitivity, &FullMainComponent::sensitivitySlider },
-        { doc::varietyA, &FullMainComponent::varietyASlider }, { doc::varietyB, &FullMainComponent::varietyBSlider },
-    } };
-    return knobs;
-}
-
 juce::Slider& FullMainComponent::knobFor (const char* name)
 {
-    for (const auto& knob : controlKnobs())
-        if (std::strcmp (knob.name, name) == 0)
-            return this->*knob.slider;
+    for (const auto& stored : quimber::uistate::storedKnobs())
+        if (std::strcmp (stored.name, name) == 0)
+            return *knob (stored.knob);
     jassertfalse;
     return sliceShapeSlider;
 }

@@ -1,6 +1,5 @@
 #include "editor/main/UiStateRules.h"
 
-#include "editor/main/KnobTable.h"
 #include "engine/records/StoredValues.h"
 #include "engine/records/StrictProperties.h"
 #include "engine/records/UiDocumentNames.h"
@@ -120,6 +119,17 @@ juce::ValueTree controlsOf (const juce::ValueTree& root)
     return controls;
 }
 
+const std::array<StoredKnob, numKnobs>& storedKnobs()
+{
+    static const std::array<StoredKnob, numKnobs> knobs { {
+        { doc::groove, sliceShapeKnob }, { doc::spread, spreadKnob },       { doc::fills, fillsKnob },
+        { doc::swing, swingKnob },       { doc::timingMin, timingMinKnob }, { doc::timingMax, timingMaxKnob },
+        { doc::silence, silenceKnob },   { doc::sensitivity, sensitivityKnob }, { doc::varietyA, varietyAKnob },
+        { doc::varietyB, varietyBKnob },
+    } };
+    return knobs;
+}
+
 juce::ValueTree defaultControls (const juce::String& steps)
 {
     juce::ValueTree controls (doc::controls);
@@ -133,14 +143,8 @@ juce::ValueTree defaultControls (const juce::String& steps)
     controls.setProperty (doc::custom, false, nullptr);
     controls.setProperty (doc::steps, steps, nullptr);
 
-    const std::pair<const char*, KnobIndex> knobs[] = {
-        { doc::groove, sliceShapeKnob }, { doc::spread, spreadKnob },       { doc::fills, fillsKnob },
-        { doc::swing, swingKnob },       { doc::timingMin, timingMinKnob }, { doc::timingMax, timingMaxKnob },
-        { doc::silence, silenceKnob },   { doc::sensitivity, sensitivityKnob }, { doc::varietyA, varietyAKnob },
-        { doc::varietyB, varietyBKnob },
-    };
-    for (const auto& [name, knob] : knobs)
-        controls.setProperty (name, knobTable()[(size_t) knob].initial, nullptr);
+    for (const auto& stored : storedKnobs())
+        controls.setProperty (stored.name, knobTable()[(size_t) stored.knob].initial, nullptr);
 
     for (int i = 0; i < 2; ++i)
     {

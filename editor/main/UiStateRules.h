@@ -1,10 +1,12 @@
 #pragma once
 
+#include "editor/main/KnobTable.h"
 #include "engine/curves/EventCurves.h"
 #include "engine/generation/SourceSelection.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <optional>
 
 // How the window reads its UI state document back: every value's default, clamp and fallback,
@@ -47,6 +49,14 @@ float readSensitivity (const juce::ValueTree& controls);
 // The document's "Controls" child, or, for a document older than it, one built from the root's
 // older keys.
 juce::ValueTree controlsOf (const juce::ValueTree& root);
+
+// The ten knobs of the "Controls" tree, in the tree's order: each one's property and its knob.
+struct StoredKnob
+{
+    const char* name;
+    KnobIndex knob;
+};
+const std::array<StoredKnob, numKnobs>& storedKnobs();
 
 // The "Controls" values of a window at its defaults, with the given step pattern.
 juce::ValueTree defaultControls (const juce::String& steps);
