@@ -4,7 +4,6 @@
 #include "tests/unit/common/TestAudio.h"
 #include "tests/unit/editor/MainWindowStateTestAccess.h"
 
-
 using namespace statetest;
 
 namespace

@@ -170,7 +170,6 @@ protected:
 
     quimber::test::ScratchFolder scratch;
     juce::File folder = scratch.get();
-
 };
 } // namespace
 

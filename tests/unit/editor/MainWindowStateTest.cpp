@@ -7,6 +7,7 @@
 #include "engine/records/UiDocumentValues.h"
 #include "tests/unit/common/MessagePump.h"
 #include "tests/unit/common/ProcessorTestAccess.h"
+#include "tests/unit/common/ScratchFolder.h"
 #include "tests/unit/editor/MainWindowStateTestAccess.h"
 
 using namespace statetest;
@@ -567,8 +568,8 @@ TEST (MainWindowState, ASourceAwayForOneSessionComesBackWithEverythingThatDepend
 {
     SandboxHome home;
     // Sources at two rates: the takes convert B to A's, and a source's rate must come back with it.
-    const juce::File folder = juce::File::createTempFile ("away-sources");
-    folder.createDirectory();
+    const quimber::test::ScratchFolder scratch;
+    const auto& folder = scratch.get();
     const std::array<juce::File, 2> files { folder.getChildFile ("beat.wav"), folder.getChildFile ("tones.wav") };
     ASSERT_TRUE (quimber::writeWavFile (files[0], burstSource (48000 * 4, 12000, 0.05f, 1u), 48000.0, 16));
     ASSERT_TRUE (quimber::writeWavFile (files[1], burstSource (44100 * 3, 7350, 0.21f, 2u), 44100.0, 16));
@@ -655,7 +656,6 @@ TEST (MainWindowState, ASourceAwayForOneSessionComesBackWithEverythingThatDepend
             EXPECT_EQ (c.view (missing).getEmptyNote(), juce::String());
         }
     }
-    folder.deleteRecursively();
 }
 
 TEST (MainWindowState, ATakeMadeWhileASourceIsAwayGivesItsSlicesBackWhenRecalledLater)

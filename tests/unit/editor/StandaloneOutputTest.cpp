@@ -3,6 +3,7 @@
 #include "editor/main/TransportTexts.h"
 #include "editor/standalone/AudioOutputStatus.h"
 #include "processor/QuimberAudioProcessor.h"
+#include "tests/unit/common/ScratchFolder.h"
 #include "tests/unit/common/TestAudio.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +42,10 @@ protected:
         access.setClock ([this] { return now; });
         window.setAudioOutputStatus (&output);
         access.hasRenderedTake() = true;
-        folder.getFile().createDirectory();
-        EXPECT_TRUE (window.loadSourceFile (quimber::test::writeDrumSource (folder.getFile(), "a.wav"), 0));
+        EXPECT_TRUE (window.loadSourceFile (quimber::test::writeDrumSource (folder.get(), "a.wav"), 0));
         window.updateStatusLine();
     }
-    ~StandaloneOutput() override
-    {
-        processor.setMainComponent (nullptr);
-        folder.getFile().deleteRecursively();
-    }
+    ~StandaloneOutput() override { processor.setMainComponent (nullptr); }
 
     void tick()
     {
@@ -57,7 +53,7 @@ protected:
         window.timerCallback();
     }
 
-    juce::TemporaryFile folder { juce::String(), juce::TemporaryFile::useHiddenFile };
+    quimber::test::ScratchFolder folder;
     QuimberAudioProcessor processor;
     FakeOutput output;
     FullMainComponent window;

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -141,7 +140,6 @@ protected:
 
     quimber::test::ScratchFolder scratch;
     juce::File folder = scratch.get();
-
 };
 
 //==============================================================================
@@ -293,8 +291,7 @@ TEST_F (Mp3Sources, JunkAfterTheAudioIsLeftOut)
         const auto& expected = *slots.getBuffer (0);
         const auto& decoded = *slots.getBuffer (1);
         ASSERT_EQ (decoded.getNumSamples(), expected.getNumSamples());
-        for (int c = 0; c < 2; ++c)
-            EXPECT_EQ (std::memcmp (decoded.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) expected.getNumSamples()), 0);
+        EXPECT_TRUE (quimber::test::bitIdentical (decoded, expected));
         if (tagged)
             expectOriginalLengthAndStart (original, decoded, rate);
     }
@@ -398,8 +395,7 @@ TEST_F (Mp3SourceConcurrency, TwoThreadsDecodeAlike)
         ASSERT_EQ (results[t], R::ok) << t;
         const auto& decoded = *slots[t].getBuffer (0);
         ASSERT_EQ (decoded.getNumSamples(), expected.getNumSamples());
-        for (int c = 0; c < 2; ++c)
-            EXPECT_EQ (std::memcmp (decoded.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) expected.getNumSamples()), 0);
+        EXPECT_TRUE (quimber::test::bitIdentical (decoded, expected)) << t;
     }
 }
 } // namespace

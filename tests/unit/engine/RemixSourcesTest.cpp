@@ -110,7 +110,6 @@ protected:
 
     quimber::test::ScratchFolder scratch;
     juce::File folder = scratch.get();
-
 };
 
 void expectSameStarts (const std::vector<Slice>& a, const std::vector<Slice>& b)
