@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -174,17 +173,6 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
     return worst;
 }
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
-
 bool isEmpty (const LiveRenderResult& r)
 {
     return r.wav.isEmpty() && r.arrangement == nullptr && r.audio.getNumChannels() == 0;
@@ -255,7 +243,7 @@ TEST (LiveCurveApplication, NoEffectReturnsTheTakeItself)
         EXPECT_EQ (r.arrangement.get(), &take->arrangement);
         // Shares ownership with the take rather than copying it.
         EXPECT_FALSE (r.arrangement.owner_before (take) || take.owner_before (r.arrangement));
-        EXPECT_TRUE (sameSamples (r.audio, original.audio));
+        EXPECT_TRUE (quimber::test::bitIdentical (r.audio, original.audio));
     }
 }
 
@@ -540,7 +528,7 @@ TEST (LiveCurveApplication, AllCurvesTogetherLeaveTheTakeUntouchedAndRepeat)
     const auto second = applyLiveCurves (take, curves, -10.0, 10.0);
     ASSERT_NO_FATAL_FAILURE (expectConsistent (first));
     EXPECT_EQ (first.wav, second.wav);
-    EXPECT_TRUE (sameSamples (first.audio, second.audio));
+    EXPECT_TRUE (quimber::test::bitIdentical (first.audio, second.audio));
 
     EXPECT_EQ (take->wav, wavBefore);
     quimber::test::expectSameArrangement (take->arrangement, arrangementBefore);
