@@ -8,7 +8,9 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev libgtk-3-dev
-  fonts-dejavu-core
+  # DejaVu draws the window; the others are what desktops bring beside it, so that the tests
+  # check that the window keeps its one face where they are installed.
+  fonts-dejavu-core fonts-liberation fonts-liberation2 fonts-noto-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev valgrind
   g++-mingw-w64-x86-64-posix python3

@@ -41,9 +41,18 @@ ModernLookAndFeel::TextPlacement ModernLookAndFeel::toggleTextPlacement (const j
              juce::Justification::centredLeft, 10, juce::Font::getDefaultMinimumHorizontalScaleFactor() };
 }
 
+void ModernLookAndFeel::makeThemeFaceTheDefault()
+{
+    // Without an installed stand-in the face is the framework's own sans-serif choice already.
+    const auto face = resolveFontFace (faceName);
+    if (face != juce::Font::getDefaultSansSerifFontName())
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (face);
+}
+
 ModernLookAndFeel::ModernLookAndFeel()
 {
     setDefaultSansSerifTypefaceName (resolveFontFace (faceName));
+    makeThemeFaceTheDefault();
 
     setColour (juce::TextButton::buttonColourId, Palette::buttonFace);
     setColour (juce::TextButton::textColourOffId, Palette::text);

@@ -32,6 +32,13 @@ public:
     static constexpr const char* faceName = "Segoe UI";
     static juce::Font themeFont (float height, int styleFlags = juce::Font::plain);
 
+    // Fonts made without a face name (the framework's button, toggle, menu, combo box, tooltip,
+    // text editor and alert fonts) are resolved through the framework's default look, whichever
+    // look draws them; this gives that look the theme's face, so that every text of the module
+    // comes from one family whatever else is installed. Every ModernLookAndFeel calls it; an app
+    // calls it before it shows anything of its own.
+    static void makeThemeFaceTheDefault();
+
     // Where and how the look draws the text of a label, a text button or a toggle button: the
     // font, the area, the lines it may take and how far it may be squeezed before it is cut.
     // Drawing goes through these, so a check that a text fits its placement holds for the window.

@@ -169,7 +169,7 @@ const State* findState (const juce::String& name)
     return nullptr;
 }
 
-juce::Image render (const State& state)
+void withEditor (const State& state, const std::function<void (juce::AudioProcessorEditor&)>& use)
 {
     QuimberAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
@@ -178,9 +178,16 @@ juce::Image render (const State& state)
     state.prepare (*editor);
     pumpMessages (200);
 
-    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    use (*editor);
     editor.reset();
     processor.releaseResources();
+}
+
+juce::Image render (const State& state)
+{
+    juce::Image image;
+    withEditor (state, [&image] (juce::AudioProcessorEditor& editor)
+                { image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f); });
     return image;
 }
 } // namespace screenshots

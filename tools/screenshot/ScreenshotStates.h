@@ -18,6 +18,9 @@ struct State
 const std::vector<State>& allStates();
 const State* findState (const juce::String& name);
 
-// A fresh processor and editor at 1080 x 870, driven into the state and painted at scale 1.
+// A fresh processor and editor at 1080 x 870, driven into the state and handed to use.
+void withEditor (const State& state, const std::function<void (juce::AudioProcessorEditor&)>& use);
+
+// The same editor painted at scale 1.
 juce::Image render (const State& state);
 } // namespace screenshots
