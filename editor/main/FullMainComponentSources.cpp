@@ -45,6 +45,16 @@ juce::File resolvedUserPick (const juce::File& file)
     const auto target = std::filesystem::canonical (std::filesystem::u8path (file.getFullPathName().toRawUTF8()), error);
     return error ? file : juce::File (juce::String::fromUTF8 (target.u8string().c_str()));
 }
+
+// The line of a source whose file was cut short; empty when it loaded whole.
+juce::String cutShortNote (const SourceSlots& slots, int source, const juce::File& file)
+{
+    const auto cut = slots.getCutShort (source);
+    if (! cut || cut->sampleRate <= 0.0)
+        return {};
+    return transport::cutShortText (file.getFileName(), (double) cut->loadedFrames / cut->sampleRate,
+                                    (double) cut->statedFrames / cut->sampleRate);
+}
 } // namespace
 
 bool FullMainComponent::isSourceLoaded (int source) const
@@ -130,6 +140,19 @@ bool FullMainComponent::loadSourceFile (const juce::File& file, int source)
 
     if (! loadingFullState)
         scheduleRegenerationAfterChange();
+
+    // A file cut short loads what it holds, never silently; a restore says so on the status line alone.
+    const auto note = cutShortNote (slots, source, file);
+    if (note.isNotEmpty())
+    {
+        juce::StringArray notes;
+        for (int each = 0; each < 2; ++each)
+            notes.add (cutShortNote (slots, each, sourceFiles[(size_t) each]));
+        notes.removeEmptyStrings();
+        statusLabel.setText (notes.joinIntoString (" / "), juce::dontSendNotification);
+        if (! loadingFullState)
+            showModernAlert (this, "File cut short", note, noticeAlert, nullptr);
+    }
     return true;
 }
 

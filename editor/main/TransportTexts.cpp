@@ -8,15 +8,28 @@ const char* const fillsTooltip = "Add quiet fills into the selected style gaps. 
                                  "Use selected style enables automatic fills.";
 const char* const noAudioOutputText = "No audio output - choose a device in Options > Audio/MIDI Settings";
 
-juce::String tempoText (double bpm)
+namespace
 {
-    // Not juce::String (bpm, 1): its stream takes the host's global C++ locale ("120,0"), which
-    // the tempo field would then read back as 120.
+// Not juce::String (value, decimals): its stream takes the host's global C++ locale ("120,0"),
+// which the tempo field would then read back as 120.
+juce::String fixedText (double value, int decimals)
+{
     char text[64];
-    const auto [end, error] = std::to_chars (text, text + sizeof (text), bpm, std::chars_format::fixed, 1);
+    const auto [end, error] = std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed, decimals);
     if (error != std::errc())
         return {};
     return juce::String (text, (size_t) (end - text));
+}
+} // namespace
+
+juce::String tempoText (double bpm)
+{
+    return fixedText (bpm, 1);
+}
+
+juce::String cutShortText (const juce::String& fileName, double loadedSeconds, double statedSeconds)
+{
+    return fileName + " is cut short: " + fixedText (loadedSeconds, 2) + " of " + fixedText (statedSeconds, 2) + " s loaded";
 }
 
 juce::String statusLineText (const StatusState& s)

@@ -26,6 +26,10 @@ juce::String statusLineText (const StatusState& state);
 // point whatever the host's locale.
 juce::String tempoText (double bpm);
 
+// A source file that holds less audio than it states, for its load notice and the status line:
+// "loop.mp3 is cut short: 7.97 of 16.00 s loaded" (two decimals, a point whatever the locale).
+juce::String cutShortText (const juce::String& fileName, double loadedSeconds, double statedSeconds);
+
 struct ButtonLook
 {
     juce::String text;

@@ -18,19 +18,38 @@ std::uint32_t lengthOf (const unsigned char* header, bool littleEndian) noexcept
     return littleEndian ? (std::uint32_t) b[0] | ((std::uint32_t) b[1] << 8) | ((std::uint32_t) b[2] << 16) | ((std::uint32_t) b[3] << 24)
                         : (std::uint32_t) b[3] | ((std::uint32_t) b[2] << 8) | ((std::uint32_t) b[1] << 16) | ((std::uint32_t) b[0] << 24);
 }
+
+// The container's kind from its first twelve bytes: RIFF (little-endian lengths), FORM or neither.
+enum class Container
+{
+    none,
+    riff,
+    form
+};
+
+Container containerOf (juce::InputStream& in)
+{
+    unsigned char head[12] {};
+    if (in.getTotalLength() < 12 || ! in.setPosition (0) || in.read (head, 12) != 12)
+        return Container::none;
+    if ((hasTag (head, "RIFF") || hasTag (head, "RF64")) && hasTag (head + 8, "WAVE"))
+        return Container::riff;
+    if (hasTag (head, "FORM") && (hasTag (head + 8, "AIFF") || hasTag (head + 8, "AIFC")))
+        return Container::form;
+    return Container::none;
+}
 } // namespace
 
 bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending)
 {
     const auto total = in.getTotalLength();
-    unsigned char head[12] {};
-    if (total < 12 || ! in.setPosition (0) || in.read (head, 12) != 12)
+    const auto container = containerOf (in);
+    if (container == Container::none)
+    {
+        in.setPosition (0);
         return true;
-
-    const bool riff = (hasTag (head, "RIFF") || hasTag (head, "RF64")) && hasTag (head + 8, "WAVE");
-    const bool form = hasTag (head, "FORM") && (hasTag (head + 8, "AIFF") || hasTag (head + 8, "AIFC"));
-    if (! riff && ! form)
-        return true;
+    }
+    const bool riff = container == Container::riff;
 
     bool inside = true;
     for (juce::int64 pos = 12; pos + 8 <= total;)
@@ -55,5 +74,35 @@ bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending)
 
     in.setPosition (0);
     return inside;
+}
+
+juce::int64 audioDataStart (juce::InputStream& in)
+{
+    const auto total = in.getTotalLength();
+    const auto container = containerOf (in);
+    const bool riff = container == Container::riff;
+    juce::int64 start = -1;
+
+    for (juce::int64 pos = 12; container != Container::none && pos + 8 <= total;)
+    {
+        unsigned char chunk[12] {}; // an SSND chunk's header is followed by its offset field
+        if (! in.setPosition (pos) || in.read (chunk, 8) != 8)
+            break;
+
+        if (hasTag (chunk, riff ? "data" : "SSND"))
+        {
+            if (riff)
+                start = pos + 8;
+            else if (in.read (chunk + 8, 4) == 4)
+                start = pos + 16 + (juce::int64) lengthOf (chunk + 4, false);
+            break;
+        }
+
+        const auto end = pos + 8 + (juce::int64) lengthOf (chunk, riff);
+        pos = end + (end & 1);
+    }
+
+    in.setPosition (0);
+    return start;
 }
 } // namespace quimber

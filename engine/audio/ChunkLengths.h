@@ -10,4 +10,10 @@ namespace quimber
 // otherwise (other formats included). An audio chunk that runs past the end ends the walk: the
 // loader compares the audio's claim with the file's size itself. `offending` gets the chunk's name.
 bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending = nullptr);
+
+// Where the first frame of a RIFF/RF64 WAVE file's "data" chunk, or of a FORM AIFF/AIFC file's
+// "SSND" chunk (after its offset field), lies in the stream, as the framework's readers find it;
+// -1 for other streams and when there is no such chunk. What the file holds of its audio is the
+// rest of the stream from there.
+juce::int64 audioDataStart (juce::InputStream& in);
 } // namespace quimber

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -22,6 +23,9 @@ constexpr int blockFrames = 1152 * 8;
 
 // Frames in a row that count as audio after a stop; random bytes never chain that many headers.
 constexpr int framesThatCountAsAudio = 8;
+
+// Frames in a row that a stream starts with: even a file of a few milliseconds has two.
+constexpr int framesAtTheStart = 2;
 
 void initialiseDecoder()
 {
@@ -60,10 +64,12 @@ struct FrameHeader
     int version = 0; // the header's two version bits
     int sampleRate = 0;
     int channels = 0;
-    int bytes = 0;
+    int bytes = 0;   // 0 for a free-format frame: its size is the distance to the next header
+    int padding = 0; // the byte a padded frame adds
+    int tagOffset = 0; // where an encoder's Xing/Info tag would start in the frame
 };
 
-// A Layer III frame header at p (four bytes), with a bit rate the table knows.
+// A Layer III frame header at p (four bytes): a bit rate the table knows, or free format.
 bool parseFrameHeader (const unsigned char* p, FrameHeader& header) noexcept
 {
     if (p[0] != 0xff || (p[1] & 0xe0) != 0xe0)
@@ -71,9 +77,9 @@ bool parseFrameHeader (const unsigned char* p, FrameHeader& header) noexcept
 
     const int version = (p[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5, 1: reserved
     const int layer = (p[1] >> 1) & 3;   // 1: Layer III
-    const int bitRateIndex = p[2] >> 4;
+    const int bitRateIndex = p[2] >> 4;  // 0: free format
     const int rateIndex = (p[2] >> 2) & 3;
-    if (version == 1 || layer != 1 || bitRateIndex == 0 || bitRateIndex == 15 || rateIndex == 3)
+    if (version == 1 || layer != 1 || bitRateIndex == 15 || rateIndex == 3)
         return false;
 
     static constexpr int kbitsMpeg1[15] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
@@ -81,12 +87,68 @@ bool parseFrameHeader (const unsigned char* p, FrameHeader& header) noexcept
     static constexpr int mpeg1Rates[3] = { 44100, 48000, 32000 };
 
     const bool mpeg1 = version == 3;
+    const bool mono = (p[3] >> 6) == 3;
     const int kbits = mpeg1 ? kbitsMpeg1[bitRateIndex] : kbitsMpeg2[bitRateIndex];
     header.version = version;
     header.sampleRate = mpeg1Rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-    header.channels = (p[3] >> 6) == 3 ? 1 : 2;
-    header.bytes = (mpeg1 ? 144 : 72) * kbits * 1000 / header.sampleRate + ((p[2] >> 1) & 1);
+    header.channels = mono ? 1 : 2;
+    header.padding = (p[2] >> 1) & 1;
+    header.bytes = kbits > 0 ? (mpeg1 ? 144 : 72) * kbits * 1000 / header.sampleRate + header.padding : 0;
+    const int sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    header.tagOffset = 4 + ((p[1] & 1) == 0 ? 2 : 0) + sideInfo; // a CRC follows the header when the bit is clear
     return true;
+}
+
+// Frames of one stream: the same version, rate and channel count, and all free format or none.
+bool sameStream (const FrameHeader& a, const FrameHeader& b) noexcept
+{
+    return a.version == b.version && a.sampleRate == b.sampleRate && a.channels == b.channels && (a.bytes == 0) == (b.bytes == 0);
+}
+
+// The frames that follow the one at `at` without a gap, itself counted, up to minFrames. A free-format
+// stream's frames are freeBytes long, plus their padding.
+int chainedFrames (const unsigned char* bytes, int got, int at, const FrameHeader& first, int freeBytes, int minFrames) noexcept
+{
+    const auto length = [freeBytes] (const FrameHeader& h) { return h.bytes > 0 ? h.bytes : freeBytes + h.padding; };
+    int count = 1;
+    FrameHeader next;
+    for (at += length (first); count < minFrames && at + 4 <= got && parseFrameHeader (bytes + at, next) && sameStream (next, first);
+         at += length (next))
+        ++count;
+    return count;
+}
+
+// The decoder's largest free-format frame, header and padding included; the largest frame with a
+// bit rate from the table is 1,441 bytes (320 kbit/s at 32 kHz, padded).
+constexpr int longestFrame = 3456 + 4 + 1;
+
+// The ID3v2 tags at the start of the stream are skipped unread: where the bytes after them start.
+std::int64_t afterId3v2Tags (juce::InputStream& in, std::int64_t from)
+{
+    auto at = from;
+    unsigned char tag[10] {};
+    while (in.setPosition (at) && in.read (tag, 10) == 10 && tag[0] == 'I' && tag[1] == 'D' && tag[2] == '3' && tag[3] != 0xff
+           && tag[4] != 0xff && (tag[6] | tag[7] | tag[8] | tag[9]) < 0x80)
+    {
+        const auto size = ((std::int64_t) tag[6] << 21) | ((std::int64_t) tag[7] << 14) | ((std::int64_t) tag[8] << 7) | tag[9];
+        at += 10 + size + ((tag[5] & 0x10) != 0 ? 10 : 0); // a footer repeats the header
+    }
+    return at;
+}
+
+// The frame count of an encoder's Xing/Info tag in the frame at `offset`; -1 without one.
+std::int64_t taggedFrameCount (juce::InputStream& in, std::int64_t offset)
+{
+    unsigned char bytes[64] {};
+    FrameHeader header;
+    if (! in.setPosition (offset) || in.read (bytes, (int) sizeof (bytes)) != (int) sizeof (bytes) || ! parseFrameHeader (bytes, header))
+        return -1;
+
+    const auto* tag = bytes + header.tagOffset;
+    const bool named = std::memcmp (tag, "Xing", 4) == 0 || std::memcmp (tag, "Info", 4) == 0;
+    if (! named || (tag[7] & 1) == 0) // the flags' lowest bit: a frame count follows
+        return -1;
+    return ((std::int64_t) tag[8] << 24) | ((std::int64_t) tag[9] << 16) | ((std::int64_t) tag[10] << 8) | tag[11];
 }
 
 class Mp3Reader final : public juce::AudioFormatReader
@@ -99,6 +161,14 @@ public:
     {
         const auto total = input->getTotalLength();
         if (total <= 0 || total > (juce::int64) std::numeric_limits<off_t>::max())
+            return false;
+
+        // Frames within a kilobyte after the tags, as the decoder would find them anywhere in a stream.
+        const auto start = input->getPosition();
+        const auto afterTags = afterId3v2Tags (*input, start);
+        const auto firstRun = findMp3FrameRun (*input, afterTags, framesAtTheStart, afterTags + Mp3Format::maxJunkAtStart);
+        const auto taggedFrames = firstRun.sampleRate > 0 ? taggedFrameCount (*input, firstRun.offset) : -1;
+        if (firstRun.sampleRate == 0 || ! input->setPosition (start))
             return false;
 
         initialiseDecoder();
@@ -146,6 +216,14 @@ public:
             && decoderDelay >= 0 && frames > 0 && (juce::int64) length == (juce::int64) frames * samplesPerFrame)
             skippedAtStart = encoderDelay + decoderDelay;
 
+        long encoderPadding = -1;
+        if (taggedFrames >= 0)
+        {
+            if (mpg123_getstate (h, MPG123_ENC_PADDING, &encoderPadding, nullptr) != MPG123_OK)
+                encoderPadding = -1;
+            statedLength = std::max<juce::int64> (0, taggedFrames * samplesPerFrame - std::max (0L, encoderDelay) - std::max (0L, encoderPadding));
+        }
+
         sampleRate = (double) rate;
         numChannels = (unsigned int) channels;
         lengthInSamples = std::max<juce::int64> (0, (juce::int64) length - skippedAtStart);
@@ -192,6 +270,7 @@ public:
 
     Mp3ReadProblem problem = Mp3ReadProblem::none;
     juce::String problemDetail;
+    juce::int64 statedLength = -1;
 
 private:
     struct DecoderDeleter
@@ -346,21 +425,27 @@ Mp3ReadProblem mp3ReadProblem (const juce::AudioFormatReader& reader) noexcept
     return mp3 != nullptr ? mp3->problem : Mp3ReadProblem::none;
 }
 
+juce::int64 mp3StatedLength (const juce::AudioFormatReader& reader) noexcept
+{
+    const auto* mp3 = dynamic_cast<const Mp3Reader*> (&reader);
+    return mp3 != nullptr ? mp3->statedLength : -1;
+}
+
 juce::String mp3ReadProblemDetail (const juce::AudioFormatReader& reader)
 {
     const auto* mp3 = dynamic_cast<const Mp3Reader*> (&reader);
     return mp3 != nullptr ? mp3->problemDetail : juce::String();
 }
 
-Mp3FrameRun findMp3FrameRun (juce::InputStream& stream, std::int64_t from, int minFrames)
+Mp3FrameRun findMp3FrameRun (juce::InputStream& stream, std::int64_t from, int minFrames, std::int64_t until)
 {
-    constexpr int longestFrame = 1441; // 320 kbit/s at 32 kHz, padded
     constexpr int step = 1 << 16;
-    const int runBytes = std::max (1, minFrames) * longestFrame + 4;
+    minFrames = std::max (1, minFrames);
+    const int runBytes = minFrames * longestFrame + 4;
     std::vector<unsigned char> bytes ((size_t) (step + runBytes));
     const auto total = stream.getTotalLength();
 
-    for (auto start = std::max<std::int64_t> (0, from); start < total; start += step)
+    for (auto start = std::max<std::int64_t> (0, from); start < total && (until < 0 || start <= until); start += step)
     {
         if (! stream.setPosition (start))
             break;
@@ -373,25 +458,32 @@ Mp3FrameRun findMp3FrameRun (juce::InputStream& stream, std::int64_t from, int m
             got += n;
         }
 
-        for (int i = 0; i < step && i + 4 <= got; ++i)
+        // Each block overlaps the next by a run's length; the last one is searched to its end.
+        const bool last = got < (int) bytes.size();
+        for (int i = 0; (i < step || last) && i + 4 <= got && (until < 0 || start + i <= until); ++i)
         {
             FrameHeader first;
             if (! parseFrameHeader (bytes.data() + i, first))
                 continue;
 
-            int count = 1;
-            FrameHeader next;
-            for (int at = i + first.bytes; count < minFrames && at + 4 <= got && parseFrameHeader (bytes.data() + at, next)
-                                           && next.version == first.version && next.sampleRate == first.sampleRate
-                                           && next.channels == first.channels;
-                 at += next.bytes)
-                ++count;
+            if (first.bytes > 0)
+            {
+                if (chainedFrames (bytes.data(), got, i, first, 0, minFrames) >= minFrames)
+                    return { first.sampleRate, first.channels, start + i };
+                continue;
+            }
 
-            if (count >= minFrames)
+            // Free format: every later header of the same stream within reach may end this frame.
+            if (minFrames == 1)
                 return { first.sampleRate, first.channels, start + i };
+            FrameHeader next;
+            for (int distance = first.tagOffset; distance <= longestFrame && i + distance + 4 <= got; ++distance)
+                if (parseFrameHeader (bytes.data() + i + distance, next) && sameStream (next, first)
+                    && chainedFrames (bytes.data(), got, i, first, distance - first.padding, minFrames) >= minFrames)
+                    return { first.sampleRate, first.channels, start + i };
         }
 
-        if (got < (int) bytes.size())
+        if (last)
             break;
     }
     return {};

@@ -13,9 +13,10 @@ namespace quimber
 // without one decodes whole. Reading only.
 //
 // Where decoding stops before the scanned length (junk after the audio, a truncated file), the
-// rest of the file is searched for more Layer III frames: when there are none, the reader's length
-// shrinks to what decoded and the rest of the read is silence; when there are, the read fails, so
-// that no audio after the damage is dropped without a word (see mp3ReadProblem).
+// rest of the file is searched for more Layer III frames, free format included: when there are
+// none, the reader's length shrinks to what decoded and the rest of the read is silence; when there
+// are, the read fails, so that no audio after the damage is dropped without a word (see
+// mp3ReadProblem). A file that holds fewer frames than its tag counts is cut short (mp3StatedLength).
 class Mp3Format : public juce::AudioFormat
 {
 public:
@@ -29,11 +30,14 @@ public:
     bool isCompressed() override;
 
     // Null (the stream deleted only when deleteStreamIfOpeningFails) unless the stream is seekable
-    // and starts, after any ID3v2 tag and at most a kilobyte of junk, with Layer III frames.
+    // and starts, after any ID3v2 tags and at most a kilobyte (maxJunkAtStart) of junk, with
+    // Layer III frames, so that random data is not taken for audio.
     juce::AudioFormatReader* createReaderFor (juce::InputStream*, bool deleteStreamIfOpeningFails) override;
 
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override;
     using juce::AudioFormat::createWriterFor;
+
+    static constexpr int maxJunkAtStart = 1024;
 };
 
 // Why the last read of an Mp3Format reader failed.
@@ -51,9 +55,16 @@ Mp3ReadProblem mp3ReadProblem (const juce::AudioFormatReader& reader) noexcept;
 // Where in the file and why the last read failed, for the log; empty for readers of other formats.
 juce::String mp3ReadProblemDetail (const juce::AudioFormatReader& reader);
 
+// The length in frames that the encoder's Xing/Info tag states, less the encoder's delay and
+// padding where its LAME tag gives them: what the reader's length is when the file is whole.
+// -1 without a tag that counts frames, and for readers of other formats.
+juce::int64 mp3StatedLength (const juce::AudioFormatReader& reader) noexcept;
+
 // The sample rate and channel count of the first run of at least minFrames Layer III frames,
-// each following the one before without a gap and with the same version, rate and channel count,
-// that starts at or after byte offset `from`; rate 0 when there is none.
+// each following the one before without a gap and with the same version, rate and channel count
+// (free-format frames, bit-rate index 0, with the one size the distance between them shows), that
+// starts at or after byte offset `from` and, when `until` is not negative, no later than `until`;
+// rate 0 when there is none.
 struct Mp3FrameRun
 {
     int sampleRate = 0;
@@ -61,5 +72,5 @@ struct Mp3FrameRun
     std::int64_t offset = -1;
 };
 
-Mp3FrameRun findMp3FrameRun (juce::InputStream& stream, std::int64_t from, int minFrames);
+Mp3FrameRun findMp3FrameRun (juce::InputStream& stream, std::int64_t from, int minFrames, std::int64_t until = -1);
 } // namespace quimber

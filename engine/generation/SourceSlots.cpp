@@ -197,7 +197,7 @@ bool decode (juce::AudioFormatReader& reader, juce::AudioFormat* format, const q
                     own.reset (format->createReaderFor (file.reopen().release(), true));
 
                     // A second reader must see the same file the first one accepted.
-                    if (own == nullptr || (int) own->numChannels != channels || own->lengthInSamples != frames
+                    if (own == nullptr || (int) own->numChannels != channels || own->lengthInSamples != reader.lengthInSamples
                         || own->usesFloatingPointData != reader.usesFloatingPointData)
                     {
                         ok = false;
@@ -334,16 +334,21 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     }
 
     juce::AudioFormat* uncompressed = nullptr;
+    const bool plainFrames = isUncompressedFormat (reader->getFormatName());
+    int64_t held = frames; // what the file holds of its audio, never more than it states
 
-    if (isUncompressedFormat (reader->getFormatName()))
+    if (plainFrames)
     {
-        const int64_t bytesPerSample = std::max<int64_t> (1, ((int64_t) reader->bitsPerSample + 7) / 8);
-        const int64_t claimed = frames * channels * bytesPerSample;
+        // The frames are plain bytes: a file cut short holds what lies between its audio's start and its end.
+        const int64_t bytesPerFrame = channels * std::max<int64_t> (1, ((int64_t) reader->bitsPerSample + 7) / 8);
+        const auto dataStart = quimber::audioDataStart (*opened);
+        const int64_t heldBytes = dataStart >= 0 ? std::max<int64_t> (0, fileSize - dataStart) : fileSize;
+        held = std::min (frames, heldBytes / bytesPerFrame);
 
-        if (claimed > fileSize)
+        if (held < 1)
         {
-            juce::Logger::writeToLog ("Source file refused: " + file.getFileName() + " claims " + juce::String (claimed)
-                                      + " bytes of audio but holds only " + juce::String (fileSize) + " bytes");
+            juce::Logger::writeToLog ("Source file refused: " + file.getFileName() + " claims " + juce::String (frames * bytesPerFrame)
+                                      + " bytes of audio but holds only " + juce::String (heldBytes) + " bytes");
             return LoadResult::truncated;
         }
 
@@ -356,7 +361,7 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
 
     try
     {
-        buffer = std::make_unique<juce::AudioBuffer<float>> ((int) channels, (int) frames);
+        buffer = std::make_unique<juce::AudioBuffer<float>> ((int) channels, (int) held);
         quimber::adviseHugePages (*buffer);
 
         const bool decoded = decode (*reader, uncompressed, *opened, *buffer);
@@ -373,7 +378,7 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
         }
 
         // A compressed stream may end before its first count (junk after the audio): what decoded is kept.
-        if (reader->lengthInSamples < frames)
+        if (reader->lengthInSamples < held)
         {
             if (reader->lengthInSamples < 1)
                 return LoadResult::badLength;
@@ -390,11 +395,24 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     if (! bufferIsFinite (*buffer))
         return LoadResult::nonFinite;
 
+    // Cut short: less audio than the header (WAV, AIFF) or the encoder's tag (MP3) states.
+    const int64_t loaded = buffer->getNumSamples();
+    const int64_t stated = plainFrames ? frames : quimber::mp3StatedLength (*reader);
+    std::optional<CutShort> cutShort;
+    if (stated > loaded)
+    {
+        cutShort = CutShort { loaded, stated, rate };
+        juce::Logger::writeToLog ("Source file cut short: " + file.getFileName() + " holds " + juce::String (loaded) + " of the "
+                                  + juce::String (stated) + " frames it states");
+    }
+
     auto& slot = slots[(size_t) index];
     slot.buffer = std::move (buffer);
     slot.reader = std::make_unique<DecodedFileReader> (*reader);
+    slot.reader->lengthInSamples = loaded;
     slot.sampleRate = rate;
     slot.converted.reset();
+    slot.cutShort = cutShort;
     return LoadResult::ok;
 }
 
@@ -480,6 +498,11 @@ bool SourceSlots::convertTo (int index, double rate)
     }
 }
 
+std::optional<SourceSlots::CutShort> SourceSlots::getCutShort (int index) const noexcept
+{
+    return isValidIndex (index) ? slots[(size_t) index].cutShort : std::nullopt;
+}
+
 bool SourceSlots::isLoaded (int index) const noexcept
 {
     return isValidIndex (index) && slots[(size_t) index].buffer != nullptr && slots[(size_t) index].reader != nullptr;
@@ -496,4 +519,5 @@ void SourceSlots::clear (int index)
     slot.sampleRate = 0.0;
     slot.converted.reset();
     slot.convertedRate = 0.0;
+    slot.cutShort.reset();
 }

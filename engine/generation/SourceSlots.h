@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // The remix engine's audio slots (0 = Source A, 1 = Source B, 2 spare) and the file loader
 // that fills them. Used from one thread at a time; never from the audio thread.
@@ -34,7 +35,7 @@ public:
         badSampleRate,
         tooLong,
         overBudget,   // channels x frames x 4 bytes above quimber::maxAudioBufferBytes
-        truncated,    // an uncompressed file smaller than its audio, or a WAV/AIFF chunk past the file's end
+        truncated,    // a WAV/AIFF chunk other than the audio past the file's end, or no whole frame of audio
         outOfMemory,
         readFailed,
         nonFinite,
@@ -47,6 +48,16 @@ public:
 
     SourceSlots();
     ~SourceSlots();
+
+    // A file that holds less audio than its header or tag states (its WAV/AIFF audio chunk runs past
+    // the end, an MP3 holds fewer frames than its Xing/Info tag counts) loads what it holds; the slot
+    // keeps both lengths, in frames at the file's rate.
+    struct CutShort
+    {
+        std::int64_t loadedFrames = 0;
+        std::int64_t statedFrames = 0;
+        double sampleRate = 0.0;
+    };
 
     // Decodes the whole file into slot `index`. The slot changes only when the file is
     // accepted; a refused file leaves the previous source in place. Only an absolute local path
@@ -84,6 +95,10 @@ public:
     // part-way, the slot is back at the decoded file and its rate. True when the audio is at rate.
     bool convertTo (int index, double rate);
 
+    // How much of the slot's file was loaded when it was cut short; none for a file loaded whole,
+    // an empty slot or an index outside 0..2.
+    std::optional<CutShort> getCutShort (int index) const noexcept;
+
     // Buffer and reader both present.
     bool isLoaded (int index) const noexcept;
 
@@ -97,6 +112,7 @@ private:
         double sampleRate = 0.0;                           // the decoded file's rate
         std::unique_ptr<juce::AudioBuffer<float>> converted; // the file at convertedRate, while the source is there
         double convertedRate = 0.0;
+        std::optional<CutShort> cutShort;
     };
 
     static bool isValidIndex (int index) noexcept { return index >= 0 && index < numSlots; }

@@ -37,6 +37,7 @@ struct SourcesTestAccess
     juce::TextButton& createButton() { return w.createButton; }
     juce::TextButton& exportButton() { return w.exportButton; }
     juce::AlertWindow* bpmDialog() { return w.bpmDialog.getComponent(); }
+    juce::String status() const { return w.statusLabel.getText(); }
     quimber::WorkflowPanel& panel() { return w.workflowPanel; }
     juce::Component& midiMap() { return w.midiMapOverlay; }
     juce::Component& help() { return w.helpOverlay; }
@@ -244,10 +245,10 @@ TEST_F (MainWindowSources, ADamagedOrUnreadableFileAlertsAndChangesNothing)
     const auto gain = access.selection (0).gain;
     ASSERT_TRUE (access.normalized (0));
 
-    // A header that claims more audio than the file holds, one that claims 21 minutes, text
-    // dressed as audio, and a folder with an audio name.
+    // A header that claims audio of which the file holds not one whole frame, one that claims
+    // 21 minutes, text dressed as audio, and a folder with an audio name.
     auto header = quimber::test::makeWav (bursts (2, 4800, 0.5f), testRate, 16);
-    file ("truncated.wav").replaceWithData (header.getData(), header.getSize() / 2);
+    file ("truncated.wav").replaceWithData (header.getData(), header.getSize() - 4800 * 4 + 3);
     {
         juce::MemoryOutputStream out;
         const std::uint32_t dataBytes = 21u * 60u * 48000u * 2u; // 21 minutes of 16-bit mono
@@ -309,6 +310,63 @@ TEST_F (MainWindowSources, ADamagedOrUnreadableFileAlertsAndChangesNothing)
 
     EXPECT_FALSE (window.loadSourceFile (good, 2));
     EXPECT_FALSE (window.loadSourceFile (good, -1));
+}
+
+// A file cut short loads what it holds, and the user hears of it: a notice on a load, the status
+// line on a load and on a restore (which shows no alerts).
+TEST_F (MainWindowSources, AFileCutShortLoadsWithANoticeAndTheStatusLineSaysSo)
+{
+    FullMainComponent window;
+    SourcesTestAccess access { window };
+    layPanels (access);
+
+    // One second of 16-bit stereo with its second half gone; two seconds of MP3 with half its frames gone.
+    const auto wav = quimber::test::makeWav (bursts (2, 48000, 0.5f), testRate, 16);
+    ASSERT_TRUE (file ("cut.wav").replaceWithData (wav.getData(), wav.getSize() - 24000 * 4 + 1));
+    const auto wholeWav = writeWav ("whole.wav", bursts (2, 96000, 0.5f), 16);
+    ASSERT_TRUE (runTool ("lame", { "--quiet", "-b", "128", wholeWav.getFullPathName(), file ("whole.mp3").getFullPathName() }));
+    juce::MemoryBlock mp3;
+    ASSERT_TRUE (file ("whole.mp3").loadFileAsData (mp3));
+    ASSERT_TRUE (file ("cut.mp3").replaceWithData (mp3.getData(), mp3.getSize() / 2));
+
+    const juce::String wavNote = "cut.wav is cut short: 0.50 of 1.00 s loaded";
+    window.filesDropped ({ file ("cut.wav").getFullPathName() }, onA.x, onA.y);
+    ASSERT_NE (access.engine().getSourceReader (0), nullptr);
+    EXPECT_EQ (access.engine().getSources().getBuffer (0)->getNumSamples(), 24000);
+    EXPECT_EQ (access.view (0).getTotalSamples(), 24000);
+    EXPECT_EQ (access.status(), wavNote);
+    auto alerts = alertsOver (window);
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0]->getAlertTitle(), "File cut short");
+    EXPECT_EQ (alerts[0]->getAlertMessage(), wavNote);
+    EXPECT_EQ (alerts[0]->getKind(), 0) << "a notice: the source loaded";
+    dismissAlerts (window);
+
+    // While a stored state is applied only the status line says it, for every source cut short.
+    access.setLoadingFullState (true);
+    ASSERT_TRUE (window.loadSourceFile (file ("cut.mp3"), 1));
+    access.setLoadingFullState (false);
+    EXPECT_TRUE (alertsOver (window).empty());
+    const auto notes = access.status();
+    EXPECT_TRUE (notes.startsWith (wavNote + " / cut.mp3 is cut short: ")) << notes;
+    EXPECT_TRUE (notes.endsWith (" of 2.00 s loaded")) << notes;
+
+    // A session restored with the files as they were saved.
+    juce::MemoryBlock document;
+    window.saveFullState (document);
+    FullMainComponent restored;
+    SourcesTestAccess restoredAccess { restored };
+    restored.loadFullState (document.getData(), (int) document.getSize());
+    EXPECT_NE (restoredAccess.engine().getSourceReader (1), nullptr);
+    EXPECT_TRUE (alertsOver (restored).empty());
+    EXPECT_EQ (restoredAccess.status(), notes);
+
+    // A whole file says nothing.
+    window.updateStatusLine();
+    const auto statusBefore = access.status();
+    ASSERT_TRUE (window.loadSourceFile (wholeWav, 0));
+    EXPECT_TRUE (alertsOver (window).empty());
+    EXPECT_EQ (access.status(), statusBefore);
 }
 
 TEST_F (MainWindowSources, DropsGoByPanelAndTakeTheFirstFileAFormatAccepts)

@@ -167,6 +167,7 @@ TEST_F (Mp3Sources, EveryEncodingLoadsWholeAndTaggedFilesAtTheirOriginalLengthAn
         { "vbr-stereo-11k-untagged", 2, 11025, 2.0, { "-t", "-V", "5" }, false }, // MPEG-2.5
         { "cbr-stereo-44k-untagged-minute", 2, 44100, 60.0, { "-t", "-b", "192" }, false },
         { "sox-mono-44k-minute", 1, 44100, 60.0, {}, false },
+        { "free-format-stereo-44k", 2, 44100, 2.0, { "--freeformat", "-b", "320" }, true }, // bit-rate index 0
     };
 
     for (const auto& c : cases)
@@ -192,6 +193,7 @@ TEST_F (Mp3Sources, EveryEncodingLoadsWholeAndTaggedFilesAtTheirOriginalLengthAn
         const auto& decoded = *slots.getBuffer (0);
         ASSERT_EQ (decoded.getNumChannels(), c.channels);
         EXPECT_EQ (slots.getReader (0)->lengthInSamples, decoded.getNumSamples());
+        EXPECT_FALSE (slots.getCutShort (0).has_value()) << "a whole file is no notice";
 
         if (c.tagged)
         {
@@ -246,7 +248,8 @@ TEST_F (Mp3Sources, TheTwentyMinuteLimitCountsEveryFrame)
     }
 }
 
-// Cut off in a frame: what decodes loads, starting where the original starts.
+// Cut off in a frame: what decodes loads, starting where the original starts, and the length its
+// tag states is kept, so that the load can say the file was cut short.
 TEST_F (Mp3Sources, AStreamThatEndsEarlyLoadsWhatDecodes)
 {
     const double rate = 44100.0;
@@ -265,7 +268,19 @@ TEST_F (Mp3Sources, AStreamThatEndsEarlyLoadsWhatDecodes)
         EXPECT_LT (decoded.getNumSamples(), original.getNumSamples());
         EXPECT_NEAR ((double) decoded.getNumSamples() / original.getNumSamples(), kept, 0.05);
         expectOriginalLengthAndStart (original, decoded, rate, false);
+
+        const auto cut = slots.getCutShort (0);
+        ASSERT_TRUE (cut.has_value());
+        EXPECT_EQ (cut->loadedFrames, decoded.getNumSamples());
+        EXPECT_EQ (cut->statedFrames, original.getNumSamples());
+        EXPECT_EQ (cut->sampleRate, rate);
     }
+
+    // Without a tag nothing states a length: what decodes is all there is to say.
+    const auto untagged = bytesOf (encode ("untagged", original, rate, { "-t", "-b", "128" }));
+    SourceSlots slots;
+    ASSERT_EQ (slots.loadFile (writeBytes ("cut-untagged.mp3", juce::MemoryBlock (untagged.getData(), untagged.getSize() / 2)), 0), R::ok);
+    EXPECT_FALSE (slots.getCutShort (0).has_value());
 }
 
 // Bytes after the audio (another tag, a download's leftovers) are no audio and no reason to refuse.
@@ -292,8 +307,58 @@ TEST_F (Mp3Sources, JunkAfterTheAudioIsLeftOut)
         const auto& decoded = *slots.getBuffer (1);
         ASSERT_EQ (decoded.getNumSamples(), expected.getNumSamples());
         EXPECT_TRUE (quimber::test::bitIdentical (decoded, expected));
+        EXPECT_FALSE (slots.getCutShort (1).has_value());
         if (tagged)
             expectOriginalLengthAndStart (original, decoded, rate);
+    }
+}
+
+// Before the first frame the decoder would skip any amount of junk; more than a kilobyte after the
+// ID3v2 tags means the file is not an MP3, so random data is never taken for audio.
+TEST_F (Mp3Sources, AtMostAKilobyteOfJunkMayComeBeforeTheAudio)
+{
+    const double rate = 44100.0;
+    const auto clean = encode ("clean", testSignal (2, 44100, rate), rate, { "-b", "128" });
+    const auto audio = bytesOf (clean);
+
+    // An ID3v2.3 tag of 2,000 bytes (its size in 7-bit bytes), all padding.
+    juce::MemoryBlock tag (10 + 2000, true);
+    const unsigned char header[10] = { 'I', 'D', '3', 3, 0, 0, 0, 0, 2000 >> 7, 2000 & 0x7f };
+    tag.copyFrom (header, 0, sizeof (header));
+
+    struct Case
+    {
+        bool tagged;
+        size_t junk;
+        bool loads;
+    };
+    const Case cases[] = {
+        { false, 1024, true }, { false, 1025, false }, { false, 64 * 1024, false },
+        { true, 1024, true },  { true, 1025, false },
+    };
+
+    SourceSlots expected;
+    ASSERT_EQ (expected.loadFile (clean, 0), R::ok);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tagged ? "tag and " : "") + juce::String ((int) c.junk) + " bytes of junk");
+        juce::MemoryBlock bytes;
+        if (c.tagged)
+            bytes.append (tag.getData(), tag.getSize());
+        const auto junk = randomBytes (c.junk, 31);
+        bytes.append (junk.getData(), junk.getSize());
+        bytes.append (audio.getData(), audio.getSize());
+
+        SourceSlots slots;
+        const auto result = slots.loadFile (writeBytes ("junk-first.mp3", bytes), 0);
+        if (! c.loads)
+        {
+            EXPECT_EQ (result, R::unknownFormat) << SourceSlots::describe (result);
+            continue;
+        }
+        ASSERT_EQ (result, R::ok) << SourceSlots::describe (result);
+        EXPECT_TRUE (quimber::test::bitIdentical (*slots.getBuffer (0), *expected.getBuffer (0)));
+        EXPECT_FALSE (slots.getCutShort (0).has_value());
     }
 }
 
@@ -302,11 +367,15 @@ TEST_F (Mp3Sources, DamagedMixedAndFalseFilesAreRefusedWithTheirReason)
 {
     const auto stereo = testSignal (2, 2 * 44100, 44100.0);
     const auto good = bytesOf (encode ("good", stereo, 44100.0, { "-b", "128" }));
+    const auto freeFormat = bytesOf (encode ("free", stereo, 44100.0, { "--freeformat", "-b", "320" }));
     const auto other = bytesOf (encode ("other", testSignal (1, 22050, 22050.0), 22050.0, { "-b", "64" }));
 
-    auto damaged = good;
-    const auto noise = randomBytes (4096, 5);
-    damaged.copyFrom (noise.getData(), (int) damaged.getSize() / 2, noise.getSize());
+    // Four kilobytes of noise over the middle.
+    const auto damage = [noise = randomBytes (4096, 5)] (juce::MemoryBlock bytes)
+    {
+        bytes.copyFrom (noise.getData(), (int) bytes.getSize() / 2, noise.getSize());
+        return bytes;
+    };
 
     juce::MemoryBlock mixed (good);
     mixed.append (other.getData(), other.getSize());
@@ -318,7 +387,8 @@ TEST_F (Mp3Sources, DamagedMixedAndFalseFilesAreRefusedWithTheirReason)
         R expected;
     };
     const Case cases[] = {
-        { "damaged.mp3", damaged, R::damaged },
+        { "damaged.mp3", damage (good), R::damaged },
+        { "damaged-free-format.mp3", damage (freeFormat), R::damaged },
         { "two-rates.mp3", mixed, R::formatChanges },
         { "random.mp3", randomBytes (50000, 9), R::unknownFormat },
         { "words.mp3", juce::MemoryBlock ("ID3 and then nothing but words", 30), R::unknownFormat },
@@ -361,6 +431,17 @@ TEST_F (Mp3Sources, FrameRunsAreFoundOnlyWhereRealFramesChain)
     EXPECT_EQ (run.channels, 1);
     EXPECT_GE (run.offset, (std::int64_t) junk.getSize());
     EXPECT_LE (run.offset, (std::int64_t) junk.getSize() + 400); // the Info frame, then the audio
+
+    // Free format: every frame of the one size the distance between two headers shows.
+    const auto freeFormat = bytesOf (encode ("free", testSignal (2, 44100, 44100.0), 44100.0, { "--freeformat", "-b", "320" }));
+    juce::MemoryBlock freeBytes (junk);
+    freeBytes.append (freeFormat.getData(), freeFormat.getSize());
+    juce::MemoryInputStream freeIn (freeBytes, false);
+    const auto freeRun = quimber::findMp3FrameRun (freeIn, 0, 8);
+    EXPECT_EQ (freeRun.sampleRate, 44100);
+    EXPECT_EQ (freeRun.channels, 2);
+    EXPECT_EQ (freeRun.offset, (std::int64_t) junk.getSize());
+    EXPECT_EQ (quimber::findMp3FrameRun (freeIn, 0, 8, (std::int64_t) junk.getSize() - 1).sampleRate, 0) << "no run starts in time";
 
     juce::MemoryInputStream noise (junk, false);
     EXPECT_EQ (quimber::findMp3FrameRun (noise, 0, 8).sampleRate, 0);

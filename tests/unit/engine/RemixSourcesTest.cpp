@@ -272,9 +272,10 @@ TEST_F (RemixSourcesTest, RefusedFilesLeaveThePreviousSourceAsItWas)
     auto hostile = wavHeader (1, 8, 384000, 8, 3686400000u);
     hostile.append (std::vector<char> (100 - hostile.getSize(), 0).data(), 100 - hostile.getSize());
 
-    // One minute of CD audio claimed, 100 bytes held: within the budget, but no such data.
+    // One minute of CD audio claimed, three bytes held: within the budget, but not one whole frame
+    // (a file cut short loads the frames it holds).
     auto truncated = wavHeader (1, 2, 44100, 16, 44100 * 60 * 4);
-    truncated.append (std::vector<char> (100 - truncated.getSize(), 0).data(), 100 - truncated.getSize());
+    truncated.append ("\0\0\0", 3);
 
     struct Case
     {
@@ -291,7 +292,7 @@ TEST_F (RemixSourcesTest, RefusedFilesLeaveThePreviousSourceAsItWas)
         { "nan.wav", quimber::test::makeWav (nanAudio, 44100.0, 32), R::nonFinite, nullptr },
         { "text.wav", juce::MemoryBlock ("not audio at all", 16), R::unknownFormat, nullptr },
         { "hostile.wav", hostile, R::overBudget, "claims 8 channels x 460800000 frames" },
-        { "truncated.wav", truncated, R::truncated, "holds only 100 bytes" },
+        { "truncated.wav", truncated, R::truncated, "holds only 3 bytes" },
     };
 
     RemixAudioProcessor engine;

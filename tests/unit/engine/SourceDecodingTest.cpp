@@ -3,6 +3,7 @@
 #include "engine/generation/SourceSlots.h"
 #include "tests/unit/common/TestAudio.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -91,5 +92,77 @@ TEST (SourceDecoding, PcmFilesGiveTheFrameworkReadersSamples)
                     EXPECT_EQ (std::memcmp (loaded->getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) expected.getNumSamples()), 0)
                         << bits << " bits, " << channels << " channels, variant " << variant << ", channel " << c;
             }
+    folder.deleteRecursively();
+}
+
+// A WAV or AIFF file whose audio chunk runs past its end (a download or a recording cut off)
+// loads the whole frames it holds, the same samples as the whole file's, and keeps the length its
+// header states: never the stated length padded with silence, never without a word.
+TEST (SourceDecoding, FilesCutShortLoadTheFramesTheyHold)
+{
+    juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case
+    {
+        const char* name;
+        bool aiff;
+        int bits;
+        int channels;
+    };
+    const Case cases[] = { { "wav16.wav", false, 16, 2 }, { "wav24.wav", false, 24, 1 }, { "aiff16.aiff", true, 16, 2 },
+                           { "aiff24.aiff", true, 24, 1 } };
+    constexpr int frames = 20000; // even: no pad byte after the frames
+    const double rate = 44100.0;
+
+    for (const auto& c : cases)
+    {
+        const auto audio = quimber::test::makeAudio (c.channels, frames, [] (int ch, int i) { return 0.5f * std::sin (0.01f * (float) (i + 100 * ch)); });
+        juce::MemoryBlock whole;
+        {
+            juce::WavAudioFormat wav;
+            juce::AiffAudioFormat aiff;
+            auto* out = new juce::MemoryOutputStream (whole, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer ((c.aiff ? (juce::AudioFormat&) aiff : wav)
+                                                                 .createWriterFor (out, rate, (unsigned int) c.channels, c.bits, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, frames));
+        }
+        const int frameBytes = c.channels * c.bits / 8;
+        const auto dataStart = (int) whole.getSize() - frames * frameBytes; // the frames end the file
+
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (whole.getData(), whole.getSize()));
+        SourceSlots reference;
+        ASSERT_EQ (reference.loadFile (file, 0), SourceSlots::LoadResult::ok);
+        ASSERT_EQ (reference.getBuffer (0)->getNumSamples(), frames);
+        EXPECT_FALSE (reference.getCutShort (0).has_value()) << c.name;
+
+        // Cut in a frame halfway, and by fewer bytes than the header holds.
+        for (const int size : { dataStart + frames / 2 * frameBytes + 1, (int) whole.getSize() - 5 })
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (size) + " bytes");
+            ASSERT_TRUE (file.replaceWithData (whole.getData(), (size_t) size));
+
+            SourceSlots slots;
+            ASSERT_EQ (slots.loadFile (file, 0), SourceSlots::LoadResult::ok);
+            const auto held = (size - dataStart) / frameBytes;
+            const auto& loaded = *slots.getBuffer (0);
+            ASSERT_EQ (loaded.getNumSamples(), held);
+            EXPECT_EQ (slots.getReader (0)->lengthInSamples, held);
+            for (int ch = 0; ch < c.channels; ++ch)
+                EXPECT_EQ (std::memcmp (loaded.getReadPointer (ch), reference.getBuffer (0)->getReadPointer (ch), sizeof (float) * (size_t) held), 0);
+
+            const auto cut = slots.getCutShort (0);
+            ASSERT_TRUE (cut.has_value());
+            EXPECT_EQ (cut->loadedFrames, held);
+            EXPECT_EQ (cut->statedFrames, frames);
+            EXPECT_EQ (cut->sampleRate, rate);
+
+            slots.clear (0);
+            EXPECT_FALSE (slots.getCutShort (0).has_value());
+        }
+    }
     folder.deleteRecursively();
 }
