@@ -265,6 +265,7 @@ private:
 
     // Take creation steps (FullMainComponentCreation.cpp).
     bool currentTakeIsEditable() const;
+    void showSourcesAtEngineRates(); // the source views follow rates the engine's conversions changed
 
     // Processor steps shared by several handlers (FullMainComponentProcessor.cpp).
     QuimberAudioProcessor* quimberProcessor() const;
