@@ -381,6 +381,7 @@ private:
         juce::String path;
         std::optional<juce::String> keyEntry; // none: the document had no source key
         bool fileExists = false;              // there, but it did not load
+        SourceSlots::LoadResult refusal = SourceSlots::LoadResult::ok; // why, when it is there
         std::optional<std::vector<Slice>> slices; // none: the document had no readable slice lists
         double rate = 44100.0;
     };
