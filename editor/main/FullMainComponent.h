@@ -3,6 +3,7 @@
 #include "editor/export/FileExport.h"
 #include "editor/export/TransportSnapshot.h"
 #include "editor/main/CaptureThrottle.h"
+#include "editor/main/LayerFocusKeeper.h"
 #include "editor/main/MainMenus.h"
 #include "editor/main/StatusMessageHold.h"
 #include "editor/main/StyleDefaults.h"
@@ -199,6 +200,8 @@ private:
     // Controls and menus: a knob's range, look, texts and caption (Setup); the SET menu's state,
     // "Reset all settings to default" and the interface size (Menus).
     void configureKnob (int index, juce::Slider& slider, juce::Label& caption);
+    // The shown alert or overlay that owns the keys and the focus (the frontmost), or null.
+    juce::Component* frontLayer() const;
     quimber::mainmenu::MainMenuState mainMenuState() const;
     void resetAllSettings();
     void setInterfaceSize (int percent);
@@ -411,6 +414,8 @@ private:
     // Text of the slices the last state document held (the takes keep the same lists), and its size.
     quimber::SliceTextCache savedSliceTexts;
     std::size_t lastStateBytes = 0;
+
+    LayerFocusKeeper layerFocus { *this, [this] { return frontLayer(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullMainComponent)
 };
