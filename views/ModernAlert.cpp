@@ -173,6 +173,17 @@ void ModernAlertWindow::paint (juce::Graphics& g)
 
 void ModernAlertWindow::mouseDown (const juce::MouseEvent&) { dismiss(); }
 
+bool ModernAlertWindow::keyPressed (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey)
+    {
+        dismiss();
+        return true;
+    }
+    return code == juce::KeyPress::tabKey;
+}
+
 void ModernAlertWindow::resized() {}
 
 void ModernAlertWindow::timerCallback() { dismiss(); }

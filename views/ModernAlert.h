@@ -7,7 +7,8 @@
 
 // Shows a notice (kind 0) or failure (kind 2; kind 3 draws red) over parent: a dimmed backdrop
 // with a centred box holding the title, the message and "Click anywhere to dismiss". A click
-// anywhere, or 15 seconds, dismisses it; onDismiss then runs once, when the overlay is deleted.
+// anywhere, Return or Escape, or 15 seconds, dismisses it; onDismiss then runs once, when the
+// overlay is deleted.
 // When the parent is deleted first the overlay goes with it and onDismiss never runs. With a
 // null parent nothing is shown and onDismiss never runs. The overlay owns itself.
 void showModernAlert (juce::Component* parent, const juce::String& title, const juce::String& message, int kind,
@@ -24,6 +25,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    // Return and Escape dismiss; Tab is used too, so the focus stays off the controls underneath.
+    // Other keys are left to the parent.
+    bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
     void timerCallback() override;
     void componentBeingDeleted (juce::Component&) override;

@@ -3,6 +3,7 @@
 #include "editor/export/FileExport.h"
 #include "editor/export/TransportSnapshot.h"
 #include "editor/main/CaptureThrottle.h"
+#include "editor/main/LayerFocusKeeper.h"
 #include "editor/main/MainMenus.h"
 #include "editor/main/StatusMessageHold.h"
 #include "editor/main/StyleDefaults.h"
@@ -199,6 +200,8 @@ private:
     // Controls and menus: a knob's range, look, texts and caption (Setup); the SET menu's state,
     // "Reset all settings to default" and the interface size (Menus).
     void configureKnob (int index, juce::Slider& slider, juce::Label& caption);
+    // The shown alert or overlay that owns the keys and the focus (the frontmost), or null.
+    juce::Component* frontLayer() const;
     quimber::mainmenu::MainMenuState mainMenuState() const;
     void resetAllSettings();
     void setInterfaceSize (int percent);
@@ -265,6 +268,7 @@ private:
 
     // Take creation steps (FullMainComponentCreation.cpp).
     bool currentTakeIsEditable() const;
+    void showSourcesAtEngineRates(); // the source views follow rates the engine's conversions changed
 
     // Processor steps shared by several handlers (FullMainComponentProcessor.cpp).
     QuimberAudioProcessor* quimberProcessor() const;
@@ -380,6 +384,7 @@ private:
         juce::String path;
         std::optional<juce::String> keyEntry; // none: the document had no source key
         bool fileExists = false;              // there, but it did not load
+        SourceSlots::LoadResult refusal = SourceSlots::LoadResult::ok; // why, when it is there
         std::optional<std::vector<Slice>> slices; // none: the document had no readable slice lists
         double rate = 44100.0;
     };
@@ -409,6 +414,8 @@ private:
     // Text of the slices the last state document held (the takes keep the same lists), and its size.
     quimber::SliceTextCache savedSliceTexts;
     std::size_t lastStateBytes = 0;
+
+    LayerFocusKeeper layerFocus { *this, [this] { return frontLayer(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullMainComponent)
 };

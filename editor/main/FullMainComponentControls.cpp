@@ -4,6 +4,7 @@
 #include "editor/main/MainKeys.h"
 #include "editor/main/StyleList.h"
 #include "processor/QuimberAudioProcessor.h"
+#include "views/ModernAlert.h"
 
 void FullMainComponent::buttonClicked (juce::Button* button)
 {
@@ -124,24 +125,43 @@ void FullMainComponent::comboBoxChanged (juce::ComboBox* box)
 
 void FullMainComponent::focusLost (FocusChangeType) {}
 
+juce::Component* FullMainComponent::frontLayer() const
+{
+    // The frontmost shown one: alerts stay on top of everything, an overlay comes to the front when shown.
+    for (int i = getNumChildComponents(); --i >= 0;)
+    {
+        auto* child = getChildComponent (i);
+        const bool layer = dynamic_cast<ModernAlertWindow*> (child) != nullptr || child == &exportChoiceOverlay
+                           || child == &midiMapOverlay || child == &helpOverlay;
+        if (layer && child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
 bool FullMainComponent::keyPressed (const juce::KeyPress& key)
 {
     using namespace quimber::mainkeys;
     auto& graph = curveEditor.getGraph();
+    auto* alert = dynamic_cast<ModernAlertWindow*> (frontLayer());
 
     KeyContext context;
+    context.alertShown = alert != nullptr;
     context.curveDragging = graph.isDragging();
     context.midiMapVisible = midiMapOverlay.isVisible();
     context.exportChooserVisible = exportChoiceOverlay.isVisible();
+    context.helpVisible = helpOverlay.isVisible();
     context.textEditorFocused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
     context.hasRenderedTake = hasRenderedTake;
 
     const auto decision = decideKey (key, context);
     switch (decision.route)
     {
+        case Route::alert: return alert->keyPressed (key);
         case Route::cancelCurveDrag: graph.cancelDrag(); return true;
         case Route::midiMap: return midiMapOverlay.keyPressed (key);
         case Route::exportChooser: return exportChoiceOverlay.keyPressed (key);
+        case Route::help: return helpOverlay.keyPressed (key);
         case Route::textEditor: return false;
         case Route::window: break;
     }

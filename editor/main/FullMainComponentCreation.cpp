@@ -38,6 +38,7 @@ void FullMainComponent::createTake()
     const double takeBpm = (double) bpm;
 
     const auto audio = engine->createRemix (takeBpm, seed, sourceSelections);
+    showSourcesAtEngineRates(); // also when it failed: a conversion may have moved a source
     if (audio == nullptr)
     {
         statusLabel.setText (creation::renderFailedStatus, juce::dontSendNotification);
@@ -45,17 +46,6 @@ void FullMainComponent::createTake()
     }
 
     const double rate = engine->getTakeSampleRate();
-
-    // The engine may have converted a source to the take's rate.
-    for (int i = 0; i < 2; ++i)
-    {
-        const double engineRate = engine->getSources().getSampleRate (i);
-        if (engineRate > 0.0 && creation::ratesDiffer (engineRate, sourceSampleRates[(size_t) i]))
-        {
-            sourceSampleRates[(size_t) i] = engineRate;
-            refreshSource (i, engineRate);
-        }
-    }
 
     const auto wav = quimber::encodeWav (*audio, rate, 24);
     if (wav.isEmpty())
@@ -171,6 +161,21 @@ void FullMainComponent::captureCurrentTake (const juce::MemoryBlock& wav, double
     lastRenderedControlsXml = createControlsTree().toXmlString();
 }
 
+void FullMainComponent::showSourcesAtEngineRates()
+{
+    // A conversion brings a source to another rate, or, when memory runs out part-way, back to
+    // its file's: the views' markers follow the engine's rate and slices.
+    for (int i = 0; i < 2; ++i)
+    {
+        const double engineRate = engine->getSources().getSampleRate (i);
+        if (engineRate > 0.0 && creation::ratesDiffer (engineRate, sourceSampleRates[(size_t) i]))
+        {
+            sourceSampleRates[(size_t) i] = engineRate;
+            refreshSource (i, engineRate);
+        }
+    }
+}
+
 bool FullMainComponent::currentTakeIsEditable() const
 {
     const auto take = workflowPanel.currentTake();
@@ -203,7 +208,10 @@ void FullMainComponent::createSelectedTake()
         if (! creation::ratesDiffer (engine->getSources().getSampleRate (i), takeRate))
             continue;
         if (! engine->resampleSource (i, takeRate))
+        {
+            showSourcesAtEngineRates(); // one that ran out of memory is back at its file's rate
             return;
+        }
         sourceSampleRates[(size_t) i] = takeRate;
         refreshSource (i, takeRate);
     }

@@ -214,7 +214,7 @@ void FullMainComponent::updateSourceControls()
         const bool loaded = isSourceLoaded (source);
         // A kept file's whole path is too long for the header: the empty view shows it in full.
         const auto& kept = keptSources[i];
-        const auto note = ! loaded && kept ? sourcepanel::missingText (source, kept->path, kept->fileExists) : juce::String();
+        const auto note = ! loaded && kept ? sourcepanel::missingText (source, kept->path, kept->fileExists, kept->refusal) : juce::String();
         if (! loaded)
         {
             sourceInfoLabels[i].setText (kept ? sourcepanel::missingLabel (kept->fileExists) : juce::String(),

@@ -241,6 +241,7 @@ void FullMainComponent::loadFullState (const void* data, int size)
             KeptSource kept;
             kept.path = text;
             kept.fileExists = file.existsAsFile();
+            kept.refusal = engine->getLastLoadResult(); // read only when the file is there: the load above refused it
             if (hasStoredKey)
                 kept.keyEntry = storedEntries ? (*storedEntries)[index] : doc::sourceKeyEntry (file);
             computedKey += kept.keyEntry.value_or (doc::sourceKeyEntry (file));
@@ -354,7 +355,7 @@ juce::String FullMainComponent::missingSourcesText() const
     juce::StringArray lines;
     for (int i = 0; i < 2; ++i)
         if (const auto& kept = keptSources[(size_t) i])
-            lines.add (sourcepanel::missingText (i, kept->path, kept->fileExists));
+            lines.add (sourcepanel::missingText (i, kept->path, kept->fileExists, kept->refusal));
     return lines.joinIntoString (" / ");
 }
 

@@ -15,16 +15,21 @@ bool isZ (const juce::KeyPress& key)
 
 Decision decideKey (const juce::KeyPress& key, const KeyContext& context)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && context.curveDragging)
+    const auto code = key.getKeyCode();
+    if (context.alertShown)
+        return { Route::alert };
+    if (code == juce::KeyPress::escapeKey && context.curveDragging)
         return { Route::cancelCurveDrag };
     if (context.midiMapVisible)
         return { Route::midiMap };
     if (context.exportChooserVisible)
         return { Route::exportChooser };
+    if (context.helpVisible && (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey))
+        return { Route::help };
     if (context.textEditorFocused)
         return { Route::textEditor };
 
-    if (key.getKeyCode() == juce::KeyPress::spaceKey && context.hasRenderedTake)
+    if (code == juce::KeyPress::spaceKey && context.hasRenderedTake)
         return { Route::window, Command::togglePlayback };
     if (key.getModifiers().isCtrlDown() && isZ (key))
         return { Route::window, key.getModifiers().isShiftDown() ? Command::historyForward : Command::historyBack };

@@ -13,6 +13,13 @@ ButtonColours withDarkerOn (juce::Colour button)
 {
     return { button, button.darker (0.3f) };
 }
+
+// The loader's reason as a sentence: "The file cannot be read."
+juce::String reasonSentence (SourceSlots::LoadResult reason)
+{
+    const juce::String why (SourceSlots::describe (reason));
+    return why.substring (0, 1).toUpperCase() + why.substring (1) + ".";
+}
 } // namespace
 
 std::optional<float> normaliseGain (float peak) noexcept
@@ -27,9 +34,12 @@ juce::String infoText (const juce::String& nameWithoutExtension, juce::int64 siz
     return nameWithoutExtension + " (" + juce::File::descriptionOfSizeInBytes (sizeInBytes) + ")";
 }
 
-juce::String missingText (int source, const juce::String& path, bool fileExists)
+juce::String missingText (int source, const juce::String& path, bool fileExists, SourceSlots::LoadResult refusal)
 {
-    return juce::String (source == 0 ? "Source A" : "Source B") + (fileExists ? " could not be loaded: " : " missing: ") + path;
+    const juce::String name (source == 0 ? "Source A" : "Source B");
+    if (! fileExists)
+        return name + " missing: " + path;
+    return name + " could not be loaded: " + path + ". " + reasonSentence (refusal);
 }
 
 juce::String missingLabel (bool fileExists)
@@ -39,8 +49,7 @@ juce::String missingLabel (bool fileExists)
 
 juce::String loadFailureText (const juce::String& fileName, SourceSlots::LoadResult reason)
 {
-    const juce::String why (SourceSlots::describe (reason));
-    return "Could not load " + fileName + ". " + why.substring (0, 1).toUpperCase() + why.substring (1) + ".";
+    return "Could not load " + fileName + ". " + reasonSentence (reason);
 }
 
 ButtonColours normaliseColours (bool loaded, bool normalised)

@@ -22,8 +22,9 @@ std::optional<float> normaliseGain (float peak) noexcept;
 juce::String infoText (const juce::String& nameWithoutExtension, juce::int64 sizeInBytes);
 
 // The line of a source whose file could not be loaded at a restore, naming the file:
-// "Source A missing: /path/beat.wav", or, for a file that is there, "... could not be loaded: ...".
-juce::String missingText (int source, const juce::String& path, bool fileExists);
+// "Source A missing: /path/beat.wav", or, for a file that is there, with the loader's refusal
+// as the load alert gives it: "Source A could not be loaded: /path/beat.wav. The file cannot be read.".
+juce::String missingText (int source, const juce::String& path, bool fileExists, SourceSlots::LoadResult refusal);
 
 // The short form of that line for the panel's header: "File missing" or "File could not be loaded".
 juce::String missingLabel (bool fileExists);

@@ -80,7 +80,7 @@ void ExportChoiceOverlay::mouseDown (const juce::MouseEvent& e)
 
 bool ExportChoiceOverlay::keyPressed (const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress::escapeKey)
+    if (key != juce::KeyPress::escapeKey && key != juce::KeyPress::returnKey)
         return false;
     cancelButton.triggerClick();
     return true;

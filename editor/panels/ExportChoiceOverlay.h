@@ -7,7 +7,8 @@
 namespace quimber
 {
 // The export chooser: a dimmed cover over the whole window with a card offering AUDIO, MIDI or
-// CANCEL. Created hidden; a choice, Escape or a click outside the card hides it.
+// CANCEL. Created hidden; a choice, Escape, Return (when no choice has the focus to take it) or a
+// click outside the card hides it.
 class ExportChoiceOverlay : public juce::Component
 {
 public:

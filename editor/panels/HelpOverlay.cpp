@@ -172,7 +172,7 @@ void HelpOverlay::paint (juce::Graphics& g)
 
 bool HelpOverlay::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::escapeKey)
+    if (key == juce::KeyPress::escapeKey || key == juce::KeyPress::returnKey)
         setVisible (false);
     else if (key == juce::KeyPress::rightKey)
         selectTab ((selectedTab + 1) % help::tabCount);

@@ -29,7 +29,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyPressed (const juce::KeyPress& key) override; // Escape and Return close; the arrows change tabs
     void mouseDown (const juce::MouseEvent& e) override;
 
     juce::LookAndFeel_V4 helpLookAndFeel;

@@ -279,7 +279,7 @@ void MidiMapOverlay::paint (juce::Graphics& g)
 
 bool MidiMapOverlay::keyPressed (const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress::escapeKey)
+    if (key != juce::KeyPress::escapeKey && key != juce::KeyPress::returnKey)
         return false;
     hide();
     return true;

@@ -49,7 +49,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyPressed (const juce::KeyPress& key) override; // Escape and Return hide it
     void visibilityChanged() override;
 
     std::function<void (bool)> onArm;        // the wanted MIDI Trigger state, on ARM MIDI

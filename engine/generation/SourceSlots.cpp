@@ -228,7 +228,7 @@ const char* SourceSlots::describe (LoadResult result) noexcept
     {
         case LoadResult::ok:              return "loaded";
         case LoadResult::badIndex:        return "no such source slot";
-        case LoadResult::notAFile:        return "not an existing file";
+        case LoadResult::notAFile:        return "not an existing regular file";
         case LoadResult::unreadable:      return "the file cannot be read";
         case LoadResult::unknownFormat:   return "the file is not in an audio format that can be decoded";
         case LoadResult::badLength:       return "the audio length is not 1 to 2,147,483,647 frames";

@@ -1,4 +1,5 @@
 #include "tests/unit/common/AllocationCounter.h"
+#include "tests/unit/common/AllocationFailure.h"
 #include "tests/unit/common/SanitizerBuild.h"
 
 #include <cerrno>
@@ -73,8 +74,19 @@ void* __libc_memalign (std::size_t, std::size_t);
 void* __libc_valloc (std::size_t);
 void* __libc_pvalloc (std::size_t);
 
+// An allocation ScopedAllocationFailure refuses, as the C library refuses one when memory runs out.
+static bool refused (std::size_t size) noexcept
+{
+    if (! quimber::test::detail::refusesAllocation (size))
+        return false;
+    errno = ENOMEM;
+    return true;
+}
+
 void* malloc (std::size_t size)
 {
+    if (refused (size))
+        return nullptr;
     void* p = __libc_malloc (size);
     if (p != nullptr)
         noteAllocation (malloc_usable_size (p));
@@ -83,6 +95,8 @@ void* malloc (std::size_t size)
 
 void* calloc (std::size_t count, std::size_t size)
 {
+    if (size != 0 && count <= ~std::size_t (0) / size && refused (count * size))
+        return nullptr;
     void* p = __libc_calloc (count, size);
     if (p != nullptr)
         noteAllocation (malloc_usable_size (p));
@@ -100,6 +114,8 @@ void* realloc (void* p, std::size_t size)
 {
     if (p == nullptr)
         return malloc (size);
+    if (refused (size))
+        return nullptr; // the block stays as it was
     const std::size_t before = malloc_usable_size (p);
     void* q = __libc_realloc (p, size);
     if (q != nullptr || size == 0)
@@ -111,6 +127,8 @@ void* realloc (void* p, std::size_t size)
 
 void* memalign (std::size_t alignment, std::size_t size)
 {
+    if (refused (size))
+        return nullptr;
     void* p = __libc_memalign (alignment, size);
     if (p != nullptr)
         noteAllocation (malloc_usable_size (p));

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/common/AllocationCounter.h"
+#include "tests/unit/common/AllocationFailure.h"
 #include "processor/QuimberAudioProcessor.h"
 
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <malloc.h>
+#include <new>
+#include <thread>
 
 namespace
 {
@@ -93,4 +96,28 @@ TEST (AllocationCounter, CatchesAnAllocationPlantedOnTheAudioPath)
         EXPECT_EQ (counter.allocations(), 0);
         EXPECT_EQ (counter.frees(), 0);
     }
+}
+
+TEST (AllocationFailure, RefusesLargeAllocationsOfTheCallingThreadOnly)
+{
+    if (! quimber::test::ScopedAllocationFailure::available())
+        GTEST_SKIP() << "a sanitizer runtime owns the allocation functions";
+
+    quimber::test::ScopedAllocationFailure failing (1 << 20);
+    sink = std::malloc ((1 << 20) - 1);
+    EXPECT_NE (sink, nullptr) << "below the limit";
+    std::free (sink);
+    EXPECT_EQ (std::malloc (1 << 20), nullptr);
+    EXPECT_EQ (std::calloc (1 << 10, 1 << 10), nullptr);
+    void* kept = std::malloc (64);
+    sink = std::realloc (kept, 1 << 21);
+    EXPECT_EQ (sink, nullptr);
+    std::free (sink != nullptr ? sink : kept); // a refused realloc leaves the block as it was
+    EXPECT_THROW ((juce::AudioBuffer<float> (2, 1 << 18)), std::bad_alloc);
+    EXPECT_THROW (sink = new char[1 << 20], std::bad_alloc);
+    EXPECT_EQ (failing.refusals(), 5);
+
+    std::thread other ([] { sink = std::malloc (1 << 20); std::free (sink); });
+    other.join();
+    EXPECT_EQ (failing.refusals(), 5) << "another thread allocates as usual";
 }

@@ -113,18 +113,24 @@ TEST_F (ExportChoiceOverlayTest, APressOutsideTheCardCancelsAndInsideDoesNothing
     EXPECT_EQ (visibleAtChoice, std::vector<bool> { false });
 }
 
-TEST_F (ExportChoiceOverlayTest, EscapeClicksCancelLaterAndOtherKeysPassOn)
+TEST_F (ExportChoiceOverlayTest, EscapeOrReturnClicksCancelLaterAndOtherKeysPassOn)
 {
-    EXPECT_FALSE (overlay.keyPressed (juce::KeyPress ('a')));
-    EXPECT_FALSE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    deliverPostedMessages();
-    EXPECT_TRUE (choices.empty());
+    // Return reaches the card itself only when no choice has the focus to take it.
+    for (const auto key : { juce::KeyPress::escapeKey, juce::KeyPress::returnKey })
+    {
+        choices.clear();
+        overlay.setVisible (true);
+        EXPECT_FALSE (overlay.keyPressed (juce::KeyPress ('a')));
+        EXPECT_FALSE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+        deliverPostedMessages();
+        EXPECT_TRUE (choices.empty());
 
-    EXPECT_TRUE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_TRUE (choices.empty()); // the click is posted
-    deliverPostedMessages();
-    EXPECT_EQ (choices, std::vector<int> { 0 });
-    EXPECT_FALSE (overlay.isVisible());
+        EXPECT_TRUE (overlay.keyPressed (juce::KeyPress (key)));
+        EXPECT_TRUE (choices.empty()); // the click is posted
+        deliverPostedMessages();
+        EXPECT_EQ (choices, std::vector<int> { 0 });
+        EXPECT_FALSE (overlay.isVisible());
+    }
 }
 
 TEST_F (ExportChoiceOverlayTest, PaintsADimmedWindowAndAnOutlinedCardWithItsTitle)

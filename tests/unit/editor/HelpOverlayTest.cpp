@@ -206,7 +206,7 @@ TEST_F (HelpFixture, TabButtonsCloseAndSiteButtonDoWhatTheySay)
     EXPECT_FALSE (overlay.isVisible());
 }
 
-TEST_F (HelpFixture, KeysMoveBetweenTabsAndEscapeCloses)
+TEST_F (HelpFixture, KeysMoveBetweenTabsAndEscapeOrReturnCloses)
 {
     struct Case
     {
@@ -221,6 +221,7 @@ TEST_F (HelpFixture, KeysMoveBetweenTabsAndEscapeCloses)
         { 1, juce::KeyPress (juce::KeyPress::rightKey), true, 2, true },
         { 2, juce::KeyPress (juce::KeyPress::leftKey), true, 1, true },
         { 2, juce::KeyPress (juce::KeyPress::escapeKey), true, 2, false },
+        { 1, juce::KeyPress (juce::KeyPress::returnKey), true, 1, false },
         { 1, juce::KeyPress ('a'), false, 1, true },
         { 1, juce::KeyPress (juce::KeyPress::spaceKey), false, 1, true },
     };

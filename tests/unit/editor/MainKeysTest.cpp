@@ -10,7 +10,7 @@ TEST (MainKeys, FirstRuleThatAppliesDecides)
         ctrlShift (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
     const juce::KeyPress escape (juce::KeyPress::escapeKey), space (juce::KeyPress::spaceKey, none, ' '),
         undo ('z', ctrl, 'z'), redo ('Z', ctrlShift, 'Z'), undoNoCharacter ('Z', ctrl, 0), plainZ ('z', none, 'z'),
-        f ('f', none, 'f');
+        f ('f', none, 'f'), enter (juce::KeyPress::returnKey), tab (juce::KeyPress::tabKey);
 
     KeyContext idle;
     KeyContext withTake;
@@ -25,6 +25,13 @@ TEST (MainKeys, FirstRuleThatAppliesDecides)
     typing.textEditorFocused = true;
     KeyContext mapAndDrag = midiMap;
     mapAndDrag.curveDragging = true;
+    KeyContext alert = mapAndDrag; // over a drag and the MIDI map
+    alert.alertShown = true;
+    alert.textEditorFocused = true;
+    KeyContext help = withTake;
+    help.helpVisible = true;
+    KeyContext helpWhileTyping = help;
+    helpWhileTyping.textEditorFocused = true;
 
     struct Case { const char* name; juce::KeyPress key; KeyContext context; Route route; Command command; };
     const Case cases[] = {
@@ -44,6 +51,20 @@ TEST (MainKeys, FirstRuleThatAppliesDecides)
         { "Ctrl+Z while dragging a curve point", undo, dragging, Route::window, Command::historyBack },
         { "Z alone", plainZ, withTake, Route::window, Command::none },
         { "Ctrl+Z while typing", undo, typing, Route::textEditor, Command::none },
+        // A shown alert takes every key before any other rule.
+        { "Return under an alert", enter, alert, Route::alert, Command::none },
+        { "Escape under an alert", escape, alert, Route::alert, Command::none },
+        { "Space under an alert", space, alert, Route::alert, Command::none },
+        { "Ctrl+Z under an alert", undo, alert, Route::alert, Command::none },
+        { "F under an alert", f, alert, Route::alert, Command::none },
+        { "Tab under an alert", tab, alert, Route::alert, Command::none },
+        // The help takes Return and Escape; the transport and history keys still work under it.
+        { "Return over the help", enter, help, Route::help, Command::none },
+        { "Escape over the help", escape, help, Route::help, Command::none },
+        { "Return over the help while a field under it has the focus", enter, helpWhileTyping, Route::help, Command::none },
+        { "Space over the help", space, help, Route::window, Command::togglePlayback },
+        { "Ctrl+Z over the help", undo, help, Route::window, Command::historyBack },
+        { "Return with nothing shown", enter, withTake, Route::window, Command::none },
     };
     for (const auto& c : cases)
     {

@@ -9,6 +9,7 @@
 #include "tests/unit/common/RecordingSystemServices.h"
 #include "tests/unit/common/TestAudio.h"
 #include "tests/unit/common/WorkflowTestTakes.h"
+#include "views/ModernAlert.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,10 @@ struct MainWindowControlsTestAccess
     quimber::WorkflowPanel& panel() { return w.workflowPanel; }
     quimber::HelpOverlay& help() { return w.helpOverlay; }
     quimber::MidiMapOverlay& midiMap() { return w.midiMapOverlay; }
+    quimber::ExportChoiceOverlay& exportOverlay() { return w.exportChoiceOverlay; }
+    juce::MemoryBlock& renderedWav() { return w.renderedWav; }
+    void showMidiMap() { w.showMidiMap(); }
+    void openExportChooser() { w.openExportChooser(); }
     juce::ComboBox& styleBox() { return w.styleBox; }
     juce::Slider& knob (int index) { return *w.knob (index); }
     juce::Label& caption (int index)
@@ -527,6 +532,15 @@ TEST (MainWindowControls, KeysReachTheirHandlers)
     window.keyPressed (juce::KeyPress ('f', {}, 'f'));
     EXPECT_EQ (panel.historyIndex, 1);
     access.midiMap().setVisible (false);
+
+    // Nor under an alert, which Return closes.
+    showModernAlert (&window, "Import failed", "Could not load x.wav.", 2, nullptr);
+    EXPECT_FALSE (window.keyPressed (undo));
+    EXPECT_FALSE (window.keyPressed (space));
+    EXPECT_EQ (panel.historyIndex, 1);
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (window.keyPressed (undo)) << "the alert is gone";
+    EXPECT_EQ (panel.historyIndex, 0);
 }
 
 TEST (MainWindowControls, SpaceTypesIntoAFocusedTempoField)
@@ -547,6 +561,81 @@ TEST (MainWindowControls, SpaceTypesIntoAFocusedTempoField)
     EXPECT_FALSE (window.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '))) << "the field types it";
     EXPECT_FALSE (window.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')));
     window.removeFromDesktop();
+}
+
+namespace
+{
+ModernAlertWindow* shownAlert (juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* alert = dynamic_cast<ModernAlertWindow*> (child); alert != nullptr && alert->isVisible())
+            return alert;
+    return nullptr;
+}
+} // namespace
+
+// The key path as the real window has it: the framework gives a key to the focused component
+// first. A window that gets its focus back (from a file dialog, a menu or another program) has
+// it returned to the control that had it, which may lie under a layer shown meanwhile: here
+// Options, which Return would click.
+TEST (MainWindowControls, ReturnAndEscapeCloseTheLayerInFrontAndReachNoControlUnderIt)
+{
+    if (! prepareDesktopForTests())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    FakeFileChoosers choosers; // no save dialog, whatever a key starts
+    auto& desktop = juce::Desktop::getInstance();
+    const juce::File notAudio = juce::File::createTempFile (".wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("not audio"));
+
+    FullMainComponent window;
+    window.setSize (1080, 870);
+    MainWindowControlsTestAccess access { window };
+    access.hasRenderedTake() = true; // EXPORT opens its chooser
+    access.renderedWav() = juce::MemoryBlock ("RIFF", 4);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto& options = get<juce::Button> (window, "menu");
+
+    struct Layer { const char* name; std::function<void()> show; std::function<bool()> shown; };
+    const Layer layers[] = {
+        { "Import failed alert", [&] { window.loadSourceFile (notAudio, 0); }, [&] { return shownAlert (window) != nullptr; } },
+        { "help", [&] { window.handleMenuCommand (1); }, [&] { return access.help().isVisible(); } },
+        { "MIDI map", [&] { access.showMidiMap(); }, [&] { return access.midiMap().isVisible(); } },
+        { "export chooser", [&] { access.openExportChooser(); }, [&] { return access.exportOverlay().isVisible(); } },
+    };
+    for (const auto& layer : layers)
+    {
+        for (const int key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+        {
+            SCOPED_TRACE (juce::String (layer.name) + ", " + juce::KeyPress (key).getTextDescription());
+            options.grabKeyboardFocus();
+            ASSERT_TRUE (quimber::test::pumpUntil ([&] { return options.hasKeyboardFocus (false); }, 2000));
+            peer->handleFocusLoss();
+            layer.show();
+            ASSERT_TRUE (layer.shown());
+            peer->handleFocusGain(); // the framework returns the focus to Options, under the layer
+            deliverPostedMessages();
+
+            const int before = desktop.getNumComponents();
+            peer->handleKeyPress (juce::KeyPress (key));
+            pumpMessages (50);
+            EXPECT_FALSE (layer.shown());
+            EXPECT_EQ (desktop.getNumComponents(), before) << "the key opened the Options menu";
+            EXPECT_TRUE (choosers.launches.empty()) << "the key exported";
+
+            juce::PopupMenu::dismissAllActiveMenus();
+            if (auto* alert = shownAlert (window))
+                alert->dismiss();
+            for (juce::Component* overlay : { (juce::Component*) &access.help(), (juce::Component*) &access.midiMap(),
+                                              (juce::Component*) &access.exportOverlay() })
+                overlay->setVisible (false);
+            quimber::test::pumpUntil ([&] { return desktop.getNumComponents() == before; }, 2000);
+        }
+    }
+    window.removeFromDesktop();
+    notAudio.deleteFile();
 }
 
 TEST (MainWindowControls, MenuCommandsTakeEffect)

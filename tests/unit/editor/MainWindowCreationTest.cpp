@@ -2,8 +2,10 @@
 #include "editor/main/DeliveredWav.h"
 #include "editor/main/FullMainComponent.h"
 #include "editor/main/WavSplice.h"
+#include "editor/panels/WorkflowSlots.h"
 #include "engine/audio/WavEncoding.h"
 #include "processor/QuimberAudioProcessor.h"
+#include "tests/unit/common/AllocationFailure.h"
 #include "tests/unit/common/ProcessorTestAccess.h"
 #include "tests/unit/common/SandboxHome.h"
 #include "tests/unit/common/TestAudio.h"
@@ -25,6 +27,8 @@ struct MainWindowCreationTestAccess
     RemixAudioProcessor& engine() { return *w.engine; }
     quimber::WorkflowPanel& panel() { return w.workflowPanel; }
     WaveformDisplay& takeView() { return *w.waveformViews[2]; }
+    WaveformDisplay& sourceView (int i) { return *w.waveformViews[(size_t) i]; }
+    double sourceRate (int i) const { return w.sourceSampleRates[(size_t) i]; }
     const juce::MemoryBlock& renderedWav() const { return w.renderedWav; }
     juce::File lastRenderFile() const { return w.lastRenderFile; }
     std::int64_t renderRevision() const { return w.renderRevision; }
@@ -607,5 +611,58 @@ TEST_F (MainWindowCreation, NewTakeSelectedReportsWhenNothingAudibleCanChange)
         expectUnchanged (before, access, processor, c.what);
         EXPECT_EQ (take->arrangement.events.size(), arrangementBefore) << c.what;
         EXPECT_EQ (take->controls.toXmlString(), controlsBefore) << c.what;
+    }
+}
+
+// A conversion that runs out of memory leaves the source at its file's rate: its view follows
+// on every path that converts before rendering.
+TEST_F (MainWindowCreation, ASourceBackAtItsFileRateAfterAFailedConversionIsShownSo)
+{
+    if (! quimber::test::ScopedAllocationFailure::available())
+        GTEST_SKIP() << "a sanitizer runtime owns the allocation functions";
+
+    // Source B long enough that its converted copy is the largest allocation of either path.
+    const auto fileB = sources.getFile().getChildFile ("b48.wav");
+    ASSERT_TRUE (quimber::writeWavFile (fileB, burstSource (48000 * 20, 12000, 0.13f, 3u), 48000.0, 16));
+    constexpr std::size_t failingFrom = 4 << 20;
+
+    struct Case { const char* what; std::function<void()> run; };
+    const Case cases[] = {
+        { "CREATE", [this] { access.clickCreate(); } },
+        { "NEW TAKE SELECTED", [this] { window.createSelectedTake(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (window.loadSourceFile (fileB, 1));
+        const auto take = create(); // B converted to A's 44.1 kHz
+        ASSERT_NE (take, nullptr);
+        select (*take, 1);
+        auto lower = quimber::cloneTake (take);
+        lower->rateB = 22050.0;
+        window.restoreTake (lower);
+        ASSERT_EQ (access.engine().getSources().getSampleRate (1), 22050.0);
+        ASSERT_EQ (access.sourceRate (1), 22050.0);
+
+        {
+            quimber::test::ScopedAllocationFailure outOfMemory (failingFrom);
+            c.run();
+            ASSERT_GT (outOfMemory.refusals(), 0) << "the conversion to 44.1 kHz did not run";
+        }
+
+        const auto& slots = access.engine().getSources();
+        ASSERT_FALSE (slots.isConverted (1));
+        ASSERT_EQ (slots.getSampleRate (1), 48000.0);
+        EXPECT_EQ (access.sourceRate (1), 48000.0);
+
+        auto& view = access.sourceView (1);
+        EXPECT_EQ (view.getTotalSamples(), 48000 * 20);
+        EXPECT_DOUBLE_EQ (view.getDurationSeconds(), 20.0);
+        std::vector<std::int64_t> starts;
+        for (const auto& slice : access.engine().getSlices (1))
+            starts.push_back (slice.start);
+        std::sort (starts.begin(), starts.end());
+        ASSERT_FALSE (starts.empty());
+        EXPECT_EQ (view.getSliceMarkers(), starts);
     }
 }

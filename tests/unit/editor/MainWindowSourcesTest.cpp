@@ -276,7 +276,7 @@ TEST_F (MainWindowSources, ADamagedOrUnreadableFileAlertsAndChangesNothing)
     const Case cases[] = { { "truncated.wav", "The file is smaller than its headers claim." },
                            { "long.wav", "The audio is longer than the 20-minute source limit." },
                            { "words.flac", "The file is not in an audio format that can be decoded." },
-                           { "folder.wav", "Not an existing file." },
+                           { "folder.wav", "Not an existing regular file." },
                            { "broken.mp3", "The stream is damaged partway: the audio after the damage cannot be decoded." } };
 
     for (const auto& c : cases)

@@ -237,7 +237,13 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
               moveBAway();
               sources.b.replaceWithText ("not audio");
               return text;
-          }, true, false, "Source B could not be loaded: " + pathB },
+          }, true, false, "Source B could not be loaded: " + pathB + ". The file is not in an audio format that can be decoded." },
+        { "Source B a link names why it was refused", [&]
+          {
+              moveBAway();
+              sources.b.withFileExtension ("moved").createSymbolicLink (sources.b, true);
+              return text;
+          }, true, false, "Source B could not be loaded: " + pathB + ". Not an existing regular file." },
         { "Source B away and Source A touched: B keeps its place, recall is refused for A", [&]
           {
               moveBAway();
@@ -296,6 +302,10 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
             EXPECT_EQ (b.eventCurves().phraseBars, 3);
             EXPECT_EQ (b.selection (0).rangeStart, 0.125);
             EXPECT_NE (b.status(), quimber::uistate::recallRefusedStatus);
+            if (kept)
+            {
+                EXPECT_EQ (b.status(), c.labelB) << "the status line names it too";
+            }
         }
         else
         {

@@ -232,6 +232,7 @@ TEST_F (MidiMapFixture, AHeldPadIsReleasedFirstByEveryWayOut)
         bool stays;
     } cases[] = {
         { "Escape", [] (MidiMapOverlay& o) { EXPECT_TRUE (o.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))); }, false },
+        { "Return", [] (MidiMapOverlay& o) { EXPECT_TRUE (o.keyPressed (juce::KeyPress (juce::KeyPress::returnKey))); }, false },
         { "CLOSE", [] (MidiMapOverlay& o) { o.closeButton.onClick(); }, false },
         { "hidden by the owner", [] (MidiMapOverlay& o) { o.setVisible (false); }, false },
         { "PANIC", [] (MidiMapOverlay& o) { o.panicButton.onClick(); }, true },

@@ -78,9 +78,18 @@ TEST (SourcePanel, DropTargetsByTable)
 
 TEST (SourcePanel, MissingTextNamesTheSourceAndItsFile)
 {
-    EXPECT_EQ (sourcepanel::missingText (0, "/path/beat.wav", false), "Source A missing: /path/beat.wav");
-    EXPECT_EQ (sourcepanel::missingText (1, "/path/tones.wav", false), "Source B missing: /path/tones.wav");
-    EXPECT_EQ (sourcepanel::missingText (1, "/path/tones.wav", true), "Source B could not be loaded: /path/tones.wav");
+    using R = SourceSlots::LoadResult;
+    struct Case { int source; bool fileExists; R refusal; const char* text; };
+    const Case cases[] = {
+        { 0, false, R::ok, "Source A missing: /path/beat.wav" },
+        { 1, false, R::unreadable, "Source B missing: /path/beat.wav" }, // nothing was there to refuse
+        // A file that is there names the loader's reason, as the load alert does.
+        { 1, true, R::unreadable, "Source B could not be loaded: /path/beat.wav. The file cannot be read." },
+        { 0, true, R::notAFile, "Source A could not be loaded: /path/beat.wav. Not an existing regular file." },
+        { 0, true, R::readFailed, "Source A could not be loaded: /path/beat.wav. Decoding the audio failed." },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (sourcepanel::missingText (c.source, "/path/beat.wav", c.fileExists, c.refusal), c.text);
     EXPECT_EQ (sourcepanel::missingLabel (false), "File missing");
     EXPECT_EQ (sourcepanel::missingLabel (true), "File could not be loaded");
 }

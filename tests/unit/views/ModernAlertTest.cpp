@@ -177,6 +177,34 @@ TEST_F (AlertFixture, TimeoutAndAClickAtTheSameMomentDismissOnce)
     EXPECT_EQ (dismissals, 1);
 }
 
+TEST_F (AlertFixture, ReturnAndEscapeDismissAsAClickDoesAndTabStaysOnTheAlert)
+{
+    struct Case { juce::KeyPress key; bool used, dismisses; };
+    const Case cases[] = {
+        { juce::KeyPress (juce::KeyPress::tabKey), true, false },
+        { juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0), true, false },
+        { juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '), false, false },
+        { juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'), false, false },
+        { juce::KeyPress (juce::KeyPress::returnKey), true, true },
+        { juce::KeyPress (juce::KeyPress::escapeKey), true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key.getTextDescription());
+        if (overlayOf (*parent) == nullptr)
+            showModernAlert (parent.get(), "Import failed", "Could not load x.wav.", 2, [this] { ++dismissals; });
+        auto* overlay = overlayOf (*parent);
+        ASSERT_NE (overlay, nullptr);
+        const int before = dismissals;
+
+        EXPECT_EQ (overlay->keyPressed (c.key), c.used);
+        EXPECT_EQ (overlay->isVisible(), ! c.dismisses);
+        deliverPostedMessages();
+        EXPECT_EQ (overlayOf (*parent) == nullptr, c.dismisses);
+        EXPECT_EQ (dismissals - before, c.dismisses ? 1 : 0);
+    }
+}
+
 TEST_F (AlertFixture, DeletingTheParentTakesTheOverlayAndNeverCallsBack)
 {
     parent.reset();
