@@ -32,16 +32,21 @@ bool isPlainLocalFile (const juce::String& path)
     return f.existsAsFile() && ! f.isSymbolicLink();
 }
 
-std::unique_ptr<RegularFileInput> RegularFileInput::open (const juce::File& file, const std::atomic<bool>* cancel, juce::String* refusal)
+std::unique_ptr<RegularFileInput> RegularFileInput::open (const juce::File& file, const std::atomic<bool>* cancel, Refusal* refusal)
 {
-    auto refuse = [refusal] (const char* why) { if (refusal != nullptr) *refusal = why; return nullptr; };
+    auto refuse = [refusal] (const char* why, bool noPermission = false)
+    {
+        if (refusal != nullptr)
+            *refusal = { why, noPermission };
+        return nullptr;
+    };
     if (! isPlainLocalFile (file.getFullPathName()))
         return refuse ("not a local regular file");
     auto opened = std::make_shared<Opened>();
     opened->file = file;
     opened->stream = std::make_unique<juce::FileInputStream> (file);
     if (opened->stream->failedToOpen())
-        return refuse ("the file cannot be opened");
+        return file.hasReadAccess() ? refuse ("the file cannot be opened") : refuse ("no permission to read the file", true);
     opened->size = opened->stream->getTotalLength();
     return std::unique_ptr<RegularFileInput> (new RegularFileInput (std::move (opened), cancel));
 }
@@ -85,9 +90,14 @@ bool isPlainLocalFile (const juce::String& path)
     return ::lstat (juce::File (path).getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-std::unique_ptr<RegularFileInput> RegularFileInput::open (const juce::File& file, const std::atomic<bool>* cancel, juce::String* refusal)
+std::unique_ptr<RegularFileInput> RegularFileInput::open (const juce::File& file, const std::atomic<bool>* cancel, Refusal* refusal)
 {
-    auto refuse = [refusal] (const char* why) { if (refusal != nullptr) *refusal = why; return nullptr; };
+    auto refuse = [refusal] (const char* why, bool noPermission = false)
+    {
+        if (refusal != nullptr)
+            *refusal = { why, noPermission };
+        return nullptr;
+    };
     const auto path = file.getFullPathName();
     if (! juce::File::isAbsolutePath (path) || isNetworkPath (path))
         return refuse ("not a local absolute path");
@@ -97,7 +107,12 @@ std::unique_ptr<RegularFileInput> RegularFileInput::open (const juce::File& file
     auto opened = std::make_shared<Opened>();
     opened->fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (opened->fd < 0)
-        return refuse (errno == ENOENT ? "no such file" : errno == ELOOP ? "a symbolic link" : "the file cannot be opened");
+    {
+        const int error = errno;
+        if (error == EACCES || error == EPERM)
+            return refuse ("no permission to read the file", true);
+        return refuse (error == ENOENT ? "no such file" : error == ELOOP ? "a symbolic link" : "the file cannot be opened");
+    }
 
     struct stat info {};
     if (::fstat (opened->fd, &info) != 0 || ! S_ISREG (info.st_mode))

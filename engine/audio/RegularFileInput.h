@@ -24,10 +24,18 @@ bool isPlainLocalFile (const juce::String& path);
 class RegularFileInput : public juce::InputStream
 {
 public:
+    // Why open refused a path: a text for the log, and whether the file is there but the user
+    // may not read it.
+    struct Refusal
+    {
+        juce::String reason;
+        bool noPermission = false;
+    };
+
     // Null, with the reason in refusal when given, unless the path is an absolute local path
     // of a readable regular file.
     static std::unique_ptr<RegularFileInput> open (const juce::File& file, const std::atomic<bool>* cancel = nullptr,
-                                                   juce::String* refusal = nullptr);
+                                                   Refusal* refusal = nullptr);
 
     // Another stream over the same opened file, with a position of its own.
     std::unique_ptr<RegularFileInput> reopen() const;

@@ -243,6 +243,7 @@ const char* SourceSlots::describe (LoadResult result) noexcept
         case LoadResult::cancelled:       return "loading was cancelled";
         case LoadResult::formatChanges:   return "the stream changes its sample rate or channel count partway";
         case LoadResult::damaged:         return "the stream is damaged partway: the audio after the damage cannot be decoded";
+        case LoadResult::noPermission:    return "there is no permission to read the file";
     }
     return "refused";
 }
@@ -259,11 +260,13 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     if (! isValidIndex (index))
         return LoadResult::badIndex;
 
-    juce::String refusal;
+    quimber::RegularFileInput::Refusal refusal;
     auto input = quimber::RegularFileInput::open (file, cancel, &refusal);
     if (input == nullptr)
     {
-        juce::Logger::writeToLog ("Source file refused: " + file.getFullPathName() + ": " + refusal);
+        juce::Logger::writeToLog ("Source file refused: " + file.getFullPathName() + ": " + refusal.reason);
+        if (refusal.noPermission)
+            return LoadResult::noPermission;
         return quimber::isPlainLocalFile (file.getFullPathName()) ? LoadResult::unreadable : LoadResult::notAFile;
     }
     const auto fileSize = input->getTotalLength();

@@ -41,7 +41,8 @@ public:
         nonFinite,
         cancelled,
         formatChanges, // a stream that goes on at another sample rate or channel count
-        damaged        // decoding stops partway though more audio follows
+        damaged,       // decoding stops partway though more audio follows
+        noPermission   // the file is there but the user may not read it
     };
 
     static const char* describe (LoadResult result) noexcept;

@@ -4,6 +4,7 @@
 #include "ForkedChild.h"
 
 #include <cerrno>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,14 @@ void ForkedChild::release()
     int status = 0;
     while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
     pid = -1;
+}
+
+int asUnprivilegedUser (const std::function<int()>& step)
+{
+    constexpr uid_t nobody = 65534;
+    if (::geteuid() == 0 && (::setgroups (0, nullptr) != 0 || ::setgid (nobody) != 0 || ::setuid (nobody) != 0))
+        return 255;
+    return step();
 }
 
 #endif

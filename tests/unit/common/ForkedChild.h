@@ -25,3 +25,8 @@ private:
     int toParent = -1, toChild = -1;
     int reported = -2;
 };
+
+// Root reads every file, so only an unprivileged user meets a file without read permission: as
+// root the step runs as "nobody" (call it in a ForkedChild: the process stays that user), else as
+// the test's own user. 255 when the user could not be changed.
+int asUnprivilegedUser (const std::function<int()>& step);

@@ -87,6 +87,7 @@ TEST (SourcePanel, MissingTextNamesTheSourceAndItsFile)
         { 1, true, R::unreadable, "Source B could not be loaded: /path/beat.wav. The file cannot be read." },
         { 0, true, R::notAFile, "Source A could not be loaded: /path/beat.wav. Not an existing regular file." },
         { 0, true, R::readFailed, "Source A could not be loaded: /path/beat.wav. Decoding the audio failed." },
+        { 1, true, R::noPermission, "Source B could not be loaded: /path/beat.wav. There is no permission to read the file." },
     };
     for (const auto& c : cases)
         EXPECT_EQ (sourcepanel::missingText (c.source, "/path/beat.wav", c.fileExists, c.refusal), c.text);

@@ -218,15 +218,6 @@ namespace
 {
 constexpr uid_t unprivileged = 65534; // "nobody"
 
-// Root reads every file, so only an unprivileged user meets a file without read permission: as
-// root the step runs as "nobody", else as the test's own user.
-int asUnprivilegedUser (const std::function<int()>& step)
-{
-    if (::geteuid() == 0 && (::setgroups (0, nullptr) != 0 || ::setgid (unprivileged) != 0 || ::setuid (unprivileged) != 0))
-        return 255;
-    return step();
-}
-
 enum SessionBits
 {
     moved = 1,

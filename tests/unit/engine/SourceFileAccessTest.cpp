@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/unit/common/ForkedChild.h"
 #include "tests/unit/common/TestAudio.h"
 #include "engine/audio/RegularFileInput.h"
 #include "engine/generation/SourceSlots.h"
@@ -116,3 +117,31 @@ TEST_F (SourceFileAccess, CancelledLoadReadsNoMoreAndKeepsThePreviousSource)
     cancel = false;
     EXPECT_EQ (slots.loadFile (other, 1, &cancel), SourceSlots::LoadResult::ok);
 }
+
+// A file the user may not read is refused as such, not as a file that cannot be read for some
+// other reason; the same user loads a readable copy beside it.
+TEST_F (SourceFileAccess, AFileWithoutReadPermissionIsRefusedWithThatReason)
+{
+    const auto locked = folder.getChildFile ("locked.wav");
+    ASSERT_TRUE (drums.copyFileTo (locked));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (::chmod (drums.getFullPathName().toRawUTF8(), 0644), 0);
+
+    enum { refusedForPermission = 1, leftEmpty = 2, readableLoads = 4 };
+    ForkedChild child ([&]
+    {
+        return asUnprivilegedUser ([&]
+        {
+            SourceSlots slots;
+            const auto refused = slots.loadFile (locked, 0);
+            return (refused == SourceSlots::LoadResult::noPermission ? refusedForPermission : 0)
+                 | (slots.isLoaded (0) ? 0 : leftEmpty)
+                 | (slots.loadFile (drums, 1) == SourceSlots::LoadResult::ok ? readableLoads : 0);
+        });
+    });
+    EXPECT_EQ (child.result(), refusedForPermission | leftEmpty | readableLoads);
+    EXPECT_EQ (juce::String (SourceSlots::describe (SourceSlots::LoadResult::noPermission)),
+               "there is no permission to read the file");
+}
+
