@@ -45,6 +45,15 @@ add_test(NAME start_app_script
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/start_app_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/start-app.sh)
 set_tests_properties(start_app_script PROPERTIES TIMEOUT 120)
 
+# The standalone app, ended by SIGINT and SIGTERM, keeps its session in its settings file.
+if(OSTREL_SYSTEM_PYTHON AND TARGET Ostrel_Standalone)
+    add_test(NAME standalone_session_on_signals
+             COMMAND ${OSTREL_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/standalone_session_test.py
+                     $<TARGET_FILE:Ostrel_Standalone> $<TARGET_FILE:ostrel_take_state>
+                     ${CMAKE_CURRENT_SOURCE_DIR}/scripts/start-app.sh)
+    set_tests_properties(standalone_session_on_signals PROPERTIES TIMEOUT 300)
+endif()
+
 # Renders the window in a named state into a PNG (scripts/screenshots.sh).
 file(GLOB OSTREL_SCREENSHOT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/screenshot/*.cpp)
 add_executable(ostrel_screenshot ${OSTREL_SCREENSHOT_SOURCES})

@@ -16,7 +16,7 @@ packages=(
   g++-mingw-w64-x86-64-posix python3
   libmpg123-dev
   libsoxr-dev libaubio-dev aubio-tools sox libsox-fmt-all lame mpg123
-  xvfb xauth
+  xvfb xauth x11-utils
   python3-mido
   locales
 )

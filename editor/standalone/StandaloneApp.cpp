@@ -1,7 +1,9 @@
 // The stand-alone app: the framework's window and audio holder, started with settings that are
 // never written over when they could not be read, and with its audio output reported to the window.
+// Every orderly end (the close button, a quit request, SIGINT, SIGTERM) saves the session first.
 #include "editor/standalone/AudioOutputStatus.h"
 #include "editor/standalone/StandaloneSettings.h"
+#include "platform/QuitSignals.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -22,6 +24,10 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // First: from here on SIGINT and SIGTERM take the orderly way out, which saves the session.
+        // The framework's own SIGINT handler quits without saving it, and SIGTERM would kill.
+        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
         const auto options = standalone::settingsOptions();
         auto opening = standalone::openSettings (options.getDefaultFile(), options, juce::Time::getCurrentTime());
         settings = std::move (opening.settings);
@@ -75,6 +81,7 @@ private:
     AudioOutputStatus::ScopedInstall outputStatusInstalled { outputStatus };
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<QuitSignals> quitSignals;
 };
 } // namespace
 

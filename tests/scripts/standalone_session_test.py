@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""The standalone app keeps its session when a signal ends it (standard library and x11-utils).
+
+standalone_session_test.py APP TAKE_STATE START_APP
+
+Each case starts the real app with HOME a fresh folder under an X display (its own Xvfb when
+DISPLAY is unset), waits for its window, sends SIGINT to its process group as a terminal's Ctrl+C
+does, or SIGTERM as `kill` does, and checks what the settings file holds once the app has ended:
+- Ctrl+C and SIGTERM: the seeded session (Host Sync off, 97 BPM, a take from TAKE_STATE) comes back
+  in a state the app wrote itself at the quit: a mark that the app does not keep is gone.
+- SIGTERM while the "could not read" warning is open over a damaged settings file: the damaged file
+  stays untouched where it was moved aside, and the new settings file holds the session.
+- The same session through START_APP (scripts/start-app.sh) without a display, where the app runs
+  under an Xvfb of the script's: Ctrl+C to the script's group, SIGTERM to the script.
+"""
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ElementTree
+
+# The framework's own base 64: "<bytes>.<characters>", six bits each, low bits first.
+ALPHABET = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+VALUE_OF = {c: i for i, c in enumerate(ALPHABET)}
+MARK = "seededByTest"
+
+
+class Failure(Exception):
+    pass
+
+
+def encode_block(data):
+    out = []
+    for at in range(0, len(data), 3):
+        bits = int.from_bytes(data[at:at + 3], "little")
+        out.extend(ALPHABET[(bits >> shift) & 63] for shift in (0, 6, 12, 18))
+    return "%d.%s" % (len(data), "".join(out)[:(len(data) * 8 + 5) // 6])
+
+
+def decode_block(text):
+    count, _, chars = text.partition(".")
+    if not count.isdigit() or len(chars) != (int(count) * 8 + 5) // 6:
+        raise Failure("the stored state is not a block of the framework's base 64")
+    data = bytearray()
+    for at in range(0, len(chars), 4):
+        bits = sum(VALUE_OF[c] << (6 * i) for i, c in enumerate(chars[at:at + 4]))
+        data += bits.to_bytes(3, "little")
+    return bytes(data[:int(count)])
+
+
+def chunk_xml(chunk):
+    """The XML text of a state chunk ("VC2!", text size, text, a zero byte)."""
+    if len(chunk) < 9 or chunk[:4] != b"VC2!":
+        raise Failure("the stored state is not the plug-in's chunk")
+    size = struct.unpack_from("<I", chunk, 4)[0]
+    return chunk[8:8 + size].decode("utf-8")
+
+
+def xml_chunk(text):
+    data = text.encode("utf-8")
+    return b"VC2!" + struct.pack("<I", len(data)) + data + b"\0"
+
+
+def seeded_state(take_chunk):
+    """The take's state with Host Sync off, 97 BPM and a mark the app drops when it saves."""
+    text = chunk_xml(take_chunk)
+    text, changed = re.subn(r'hostSync="1" ', 'hostSync="0" ', text)
+    text, changed_bpm = re.subn(r' bpm="[^"]*"', ' bpm="97.0"', text)
+    if changed != 1 or changed_bpm != 1:
+        raise Failure("the take's state has no hostSync and bpm to change")
+    return xml_chunk(text.replace("<QuimberState ", '<QuimberState %s="1" ' % MARK, 1))
+
+
+def settings_file(state):
+    """A settings file as the app writes it, holding the session."""
+    root = ElementTree.Element("PROPERTIES")
+    ElementTree.SubElement(root, "VALUE", name="filterState", val=encode_block(state))
+    return ElementTree.tostring(root, encoding="UTF-8", xml_declaration=True)
+
+
+def write_file(path, contents):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(contents)
+
+
+def stored_state(path):
+    """The attributes of the state in the settings file."""
+    if not os.path.isfile(path):
+        raise Failure("no settings file was written")
+    try:
+        values = {v.get("name"): v.get("val") for v in ElementTree.parse(path).getroot().iter("VALUE")}
+        if not values.get("filterState"):
+            raise Failure("the settings file holds no session (filterState)")
+        root = ElementTree.fromstring(chunk_xml(decode_block(values["filterState"])))
+    except (ElementTree.ParseError, KeyError, UnicodeDecodeError):
+        raise Failure("the settings file or the session in it cannot be read")
+    if root.tag != "QuimberState":
+        raise Failure("the stored session is not the plug-in's state")
+    return root.attrib
+
+
+def app_process(app, home):
+    """The pid of the app started with this HOME (perhaps a grandchild) and its X display."""
+    target = os.path.realpath(app)
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink("/proc/%s/exe" % entry) != target:
+                continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                env = dict(v.decode(errors="replace").split("=", 1) for v in f.read().split(b"\0") if b"=" in v)
+        except OSError:
+            continue
+        if env.get("HOME") == home:
+            return int(entry), {k: env[k] for k in ("DISPLAY", "XAUTHORITY") if k in env}
+    return None, {}
+
+
+def windows_of(pid, display):
+    env = dict(os.environ, **display)
+    listing = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout
+    found = []
+    for window in re.findall(r"^\s+(0x[0-9a-f]+)", listing, re.M):
+        owner = subprocess.run(["xprop", "-id", window, "_NET_WM_PID"], env=env, capture_output=True, text=True).stdout
+        if owner.strip().endswith("= %d" % pid):
+            found.append(window)
+    return found
+
+
+def run_app(command, app, home, how, windows=1, display=True):
+    """Runs the command (the app, or a starter of it) in a process group of its own, as a terminal
+    runs a command; once the app shows its windows sends the signal, to the whole group for Ctrl+C
+    as a terminal does, else to the command's process; then waits for the command to end."""
+    env = dict(os.environ, HOME=home)
+    if not display:
+        env.pop("DISPLAY", None)
+    with open(os.path.join(home, "app.log"), "w") as log:
+        process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    pid = None
+    try:
+        deadline = time.monotonic() + 60
+        while True:
+            pid, app_display = app_process(app, home)
+            if pid is not None and len(windows_of(pid, app_display)) >= windows:
+                break
+            if process.poll() is not None:
+                raise Failure("the app ended before it showed its windows")
+            if time.monotonic() > deadline:
+                raise Failure("the app showed no window within 60 s")
+            time.sleep(0.1)
+        if how == "Ctrl+C":
+            os.killpg(process.pid, signal.SIGINT)
+        else:
+            process.send_signal(signal.SIGTERM)
+        try:
+            status = process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("still running 30 s after %s" % how)
+        if status != 0:
+            raise Failure("ended with status %d after %s" % (status, how))
+    finally:
+        # What a failed case leaves running; a starter runs the app in a session of its own.
+        leftovers = [process.pid] if process.poll() is None else []
+        if pid is not None and app_process(app, home)[0] == pid:
+            leftovers.append(pid)
+        for leader in leftovers:
+            try:
+                os.killpg(os.getpgid(leader), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.wait()
+
+
+def check_session(settings, take_chunk):
+    state = stored_state(settings)
+    if MARK in state:
+        raise Failure("the session was not saved: the settings still hold the seeded state")
+    if state.get("hostSync") != "0" or float(state.get("bpm", "0")) != 97.0:
+        raise Failure("the saved session lost Host Sync off or 97 BPM: %s" % {k: state.get(k) for k in ("hostSync", "bpm")})
+    if state.get("renderWav") != ElementTree.fromstring(chunk_xml(take_chunk)).get("renderWav"):
+        raise Failure("the saved session lost its take")
+
+
+def session_case(work, seed, name, command, app, how, display=True):
+    home = os.path.join(work, name)
+    settings = os.path.join(home, ".config", "Ostrel.settings")
+    write_file(settings, seed["settings"])
+    run_app(command, app, home, how, display=display)
+    check_session(settings, seed["take"])
+
+
+def damaged_settings_case(work, seed, app):
+    home = os.path.join(work, "damaged")
+    folder = os.path.join(home, ".config")
+    settings = os.path.join(folder, "Ostrel.settings")
+    damaged = seed["settings"][:4000]
+    write_file(settings, damaged)
+
+    # The main window and the warning, which the quit has to close first.
+    run_app([app], app, home, "SIGTERM", windows=2)
+
+    aside = [n for n in os.listdir(folder) if n.startswith("Ostrel-unreadable-")]
+    if len(aside) != 1:
+        raise Failure("the damaged settings were not moved aside: %s" % sorted(os.listdir(folder)))
+    with open(os.path.join(folder, aside[0]), "rb") as f:
+        if f.read() != damaged:
+            raise Failure("the damaged settings file was changed")
+    stored_state(settings)
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    app, take_state, starter = (os.path.abspath(a) for a in sys.argv[1:])
+    if not shutil.which("xwininfo") or not shutil.which("xprop"):
+        print("FAIL: xwininfo and xprop (x11-utils) are missing: run scripts/setup.sh")
+        return 1
+    if not os.environ.get("DISPLAY"):
+        return subprocess.call(["xvfb-run", "-a", sys.executable, os.path.abspath(__file__), app, take_state, starter])
+
+    failed = False
+    with tempfile.TemporaryDirectory() as work:
+        take_file = os.path.join(work, "take.chunk")
+        subprocess.run([take_state, take_file], check=True)
+        with open(take_file, "rb") as f:
+            take_chunk = f.read()
+        seed = {"take": take_chunk, "settings": settings_file(seeded_state(take_chunk))}
+
+        cases = [
+            ("Ctrl+C", lambda: session_case(work, seed, "ctrl-c", [app], app, "Ctrl+C")),
+            ("SIGTERM", lambda: session_case(work, seed, "term", [app], app, "SIGTERM")),
+            ("SIGTERM over the unreadable-settings warning", lambda: damaged_settings_case(work, seed, app)),
+            ("Ctrl+C to the starter without a display",
+             lambda: session_case(work, seed, "starter-ctrl-c", [starter, app], app, "Ctrl+C", display=False)),
+            ("SIGTERM to the starter without a display",
+             lambda: session_case(work, seed, "starter-term", [starter, app], app, "SIGTERM", display=False)),
+        ]
+        for name, case in cases:
+            try:
+                case()
+                print("ok: %s" % name)
+            except Failure as failure:
+                print("FAIL: %s: %s" % (name, failure))
+                failed = True
+    print("FAIL" if failed else "PASS")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
