@@ -4,6 +4,7 @@
 #include "editor/standalone/AudioOutputStatus.h"
 #include "editor/standalone/StandaloneSettings.h"
 #include "platform/QuitSignals.h"
+#include "views/ModernLookAndFeel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -32,6 +33,8 @@ public:
         auto opening = standalone::openSettings (options.getDefaultFile(), options, juce::Time::getCurrentTime());
         settings = std::move (opening.settings);
 
+        // The app's own window, dialogs and alerts in the plug-in window's face.
+        ModernLookAndFeel::makeThemeFaceTheDefault();
         const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, settings.get(), false);
         outputStatus.setDeviceManager (&mainWindow->getDeviceManager());
