@@ -267,6 +267,7 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
         return quimber::isPlainLocalFile (file.getFullPathName()) ? LoadResult::unreadable : LoadResult::notAFile;
     }
     const auto fileSize = input->getTotalLength();
+    const auto modified = file.getLastModificationTime().toMilliseconds();
     juce::String chunk;
     if (! quimber::chunksLieInsideStream (*input, &chunk))
     {
@@ -390,11 +391,20 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     if (! bufferIsFinite (*buffer))
         return LoadResult::nonFinite;
 
+    // Read once more for its content hash (the file is in the page cache by now): the UI state
+    // tells a copied or synced file with new times from a changed one by it.
+    std::optional<quimber::ContentFingerprint> fingerprint;
+    if (const auto hash = quimber::fingerprintContent (*opened, cancel))
+        fingerprint = quimber::ContentFingerprint { *hash, fileSize, modified };
+    if (cancel != nullptr && cancel->load())
+        return LoadResult::cancelled;
+
     auto& slot = slots[(size_t) index];
     slot.buffer = std::move (buffer);
     slot.reader = std::make_unique<DecodedFileReader> (*reader);
     slot.sampleRate = rate;
     slot.converted.reset();
+    slot.fingerprint = fingerprint;
     return LoadResult::ok;
 }
 
@@ -496,4 +506,11 @@ void SourceSlots::clear (int index)
     slot.sampleRate = 0.0;
     slot.converted.reset();
     slot.convertedRate = 0.0;
+    slot.fingerprint.reset();
+}
+
+const std::optional<quimber::ContentFingerprint>& SourceSlots::getFingerprint (int index) const noexcept
+{
+    static const std::optional<quimber::ContentFingerprint> none;
+    return isValidIndex (index) ? slots[(size_t) index].fingerprint : none;
 }

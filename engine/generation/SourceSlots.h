@@ -4,11 +4,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/audio/AudioLimits.h"
+#include "engine/audio/ContentFingerprint.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // The remix engine's audio slots (0 = Source A, 1 = Source B, 2 spare) and the file loader
 // that fills them. Used from one thread at a time; never from the audio thread.
@@ -87,6 +89,10 @@ public:
     // Buffer and reader both present.
     bool isLoaded (int index) const noexcept;
 
+    // The content hash of the file the slot was loaded from, taken while loading; none for an
+    // empty slot or when the file could not be read whole a second time.
+    const std::optional<quimber::ContentFingerprint>& getFingerprint (int index) const noexcept;
+
     void clear (int index);
 
 private:
@@ -97,6 +103,7 @@ private:
         double sampleRate = 0.0;                           // the decoded file's rate
         std::unique_ptr<juce::AudioBuffer<float>> converted; // the file at convertedRate, while the source is there
         double convertedRate = 0.0;
+        std::optional<quimber::ContentFingerprint> fingerprint;
     };
 
     static bool isValidIndex (int index) noexcept { return index >= 0 && index < numSlots; }
