@@ -935,13 +935,6 @@ TEST (MainWindowState, ASourceAwayWithoutStoredSlicesLeavesTheOtherSourcesEditsI
         edited = second.save();
     }
 
-    // B's list is in the document, A's is left out (not empty).
-    const auto xml = quimber::parseXmlChecked (edited);
-    ASSERT_NE (xml, nullptr);
-    const auto stored = quimber::RenderedTake::fromValueTree (juce::ValueTree::fromXml (*xml).getChildWithName (quimber::uidoc::liveEngine).getChild (0), true);
-    ASSERT_NE (stored, nullptr);
-    EXPECT_EQ (stored->slicesKnown, (std::array<bool, 2> { false, true }));
-
     for (const bool aBack : { false, true })
     {
         SCOPED_TRACE (aBack ? "Source A back" : "Source A still away");
@@ -953,4 +946,11 @@ TEST (MainWindowState, ASourceAwayWithoutStoredSlicesLeavesTheOtherSourcesEditsI
         if (aBack)
             EXPECT_EQ (third.access.view (0).getSliceMarkers(), detectedA) << "A as detected, not emptied";
     }
+
+    // B's list is in the document, A's is left out (not empty).
+    const auto xml = quimber::parseXmlChecked (edited);
+    ASSERT_NE (xml, nullptr);
+    const auto stored = quimber::RenderedTake::fromValueTree (juce::ValueTree::fromXml (*xml).getChildWithName (quimber::uidoc::liveEngine).getChild (0), true);
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->slicesKnown, (std::array<bool, 2> { false, true }));
 }
