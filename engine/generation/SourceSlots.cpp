@@ -392,9 +392,10 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
         return LoadResult::nonFinite;
 
     // Read once more for its content hash (the file is in the page cache by now): the UI state
-    // tells a copied or synced file with new times from a changed one by it.
+    // tells a copied or synced file with new times from a changed one by it. A file far larger than
+    // any audio it can hold (a huge chunk beside small audio) is not read again for it.
     std::optional<quimber::ContentFingerprint> fingerprint;
-    if (const auto hash = quimber::fingerprintContent (*opened, cancel))
+    if (const auto hash = fileSize <= 2 * quimber::maxAudioBufferBytes ? quimber::fingerprintContent (*opened, cancel) : std::nullopt)
         fingerprint = quimber::ContentFingerprint { *hash, fileSize, modified };
     if (cancel != nullptr && cancel->load())
         return LoadResult::cancelled;
