@@ -1,8 +1,9 @@
-// Loading a 20-minute stereo 48 kHz WAV as Source A, end to end: header checks, decoding,
-// transient detection and the features of every slice (RemixAudioProcessor::loadSource).
-// The file is written once, to a temporary file, before the first run; the decode-only
-// benchmark shows how the time divides. Wall time with every core, the CPU time of all threads
-// beside it, and the peak of resident memory during one load against the decoded float audio.
+// Loading a 20-minute stereo 48 kHz WAV as Source A, end to end: header checks, decoding, the
+// file's content hash, transient detection and the features of every slice
+// (RemixAudioProcessor::loadSource). The file is written once, to a temporary file, before the
+// first run; the decode-only benchmark (which includes the hash) shows how the time divides.
+// Wall time with every core, the CPU time of all threads beside it, and the peak of resident
+// memory during one load against the decoded float audio.
 
 #include <benchmark/benchmark.h>
 

@@ -201,9 +201,9 @@ void restoreHeadlessSlices (RemixAudioProcessor& engine, const juce::ValueTree& 
     if (stored != nullptr)
     {
         for (int i = 0; i < 2; ++i)
-            if (loaded[(size_t) i])
+            if (loaded[(size_t) i] && stored->slicesKnown[(size_t) i])
                 engine.resampleSource (i, i == 0 ? stored->rateA : stored->rateB);
-        engine.restoreSlicesFromTake (stored->slices);
+        engine.restoreSlicesFromTake (stored->slices, stored->slicesKnown);
     }
     else if (! keyMatches && std::abs (sensitivity - 0.5) > 0.0001)
     {
@@ -390,7 +390,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
     auto& engine = *headlessEngine;
 
     std::array<bool, 2> loaded { false, false };
-    const auto documentKey = loadHeadlessSources (document, loaded);
+    const auto entries = loadHeadlessSources (document, loaded);
     if (! loaded[0] && ! loaded[1])
         return false;
     // A source the document names that cannot be loaded now (its drive away, say): a take made
@@ -405,7 +405,9 @@ bool QuimberAudioProcessor::regenerateHeadless()
         controls = juce::ValueTree (doc::controls);
         document.appendChild (controls, nullptr);
     }
-    const bool keyMatches = (document.hasProperty (doc::sourceKey) ? document[doc::sourceKey].toString() : documentKey) == documentKey;
+    const auto& slots = engine.getSources();
+    const auto hashOf = [&slots] (int i) { return slots.getFingerprint (i) ? std::optional<uint64_t> (slots.getFingerprint (i)->hash) : std::nullopt; };
+    const bool keyMatches = doc::sourcesUnchanged (document, entries, { hashOf (0), hashOf (1) });
     double sensitivity = quimber::strictDoubleOr (controls, doc::sensitivity, 50.0);
     sensitivity = juce::jlimit (0.0, 1.0, (std::isfinite (sensitivity) ? sensitivity : 50.0) / 100.0);
 
@@ -465,16 +467,16 @@ bool QuimberAudioProcessor::installHeadlessTake (const std::shared_ptr<const qui
     return true;
 }
 
-juce::String QuimberAudioProcessor::loadHeadlessSources (const juce::ValueTree& document, std::array<bool, 2>& loaded)
+std::array<juce::String, 2> QuimberAudioProcessor::loadHeadlessSources (const juce::ValueTree& document, std::array<bool, 2>& loaded)
 {
     // Reloads only what changed on disk since the last run.
     auto& engine = *headlessEngine;
-    juce::String documentKey;
+    std::array<juce::String, 2> entries;
     for (int i = 0; i < 2; ++i)
     {
         const auto path = document[i == 0 ? doc::sampleAPath : doc::sampleBPath].toString();
         const auto key = sourceKeyFor (path);
-        documentKey += key;
+        entries[(size_t) i] = key;
         if (existingAbsoluteFile (path))
         {
             if (key != loadedSourceKeys[(size_t) i] || ! engine.getSources().isLoaded (i))
@@ -495,7 +497,7 @@ juce::String QuimberAudioProcessor::loadHeadlessSources (const juce::ValueTree& 
             loadedSourceKeys[(size_t) i] = {};
         }
     }
-    return documentKey;
+    return entries;
 }
 
 double QuimberAudioProcessor::headlessTempo() const

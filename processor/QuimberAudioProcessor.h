@@ -188,9 +188,9 @@ private:
     void refreshAutoRegenerate();
     void applyAutoRegenerate (const juce::ValueTree& document); // refreshAutoRegenerate with the document parsed
     bool regenerateHeadless();
-    // Its steps: the document's sources (reloaded only when changed on disk; the document's source
-    // key is returned), the tempo (the host's while following it) and the seed.
-    juce::String loadHeadlessSources (const juce::ValueTree& document, std::array<bool, 2>& loaded);
+    // Its steps: the document's sources (reloaded only when changed on disk; each source's part of
+    // the source key as it is now is returned), the tempo (the host's while following it) and the seed.
+    std::array<juce::String, 2> loadHeadlessSources (const juce::ValueTree& document, std::array<bool, 2>& loaded);
     double headlessTempo() const;
     uint32_t headlessSeed (const juce::ValueTree& workflow, bool request);
     // Installs the take, its asset and the updated document, unless a restore or an opened editor

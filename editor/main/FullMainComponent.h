@@ -265,6 +265,8 @@ private:
     void pushKnobsIntoEngine();
     void restoreRenderedAudio (const juce::ValueTree& root);
     juce::String missingSourcesText() const; // the sources kept without their files, named
+    void releaseNotRecalled();                // the workflow changed: what a restore could not recall goes
+    std::optional<juce::String> contentHashText (int source) const; // of the loaded file, while it is as loaded
 
     // Take creation steps (FullMainComponentCreation.cpp).
     bool currentTakeIsEditable() const;
@@ -377,18 +379,24 @@ private:
     std::array<juce::File, 2> sourceFiles;
 
     // A source whose file could not be loaded at a restore keeps its place in the document (its
-    // path, its part of the source key, its slices and rate) until another file is loaded into its
-    // slot, so that the session comes back whole with the file.
+    // path, its part of the source key, its content hash, its slices and rate) until another file
+    // is loaded into its slot, so that the session comes back whole with the file. So does a loaded
+    // source of a restore that could not recall (a file with other bytes in a source's place), and
+    // with it the document's workflow (keptWorkflow), until a file is loaded or a take is made
+    // (releaseNotRecalled): the same files at a later opening recall them all.
     struct KeptSource
     {
         juce::String path;
         std::optional<juce::String> keyEntry; // none: the document had no source key
+        std::optional<juce::String> hash;     // the document's content hash of the file, if any
         bool fileExists = false;              // there, but it did not load
         SourceSlots::LoadResult refusal = SourceSlots::LoadResult::ok; // why, when it is there
-        std::optional<std::vector<Slice>> slices; // none: the document had no readable slice lists
+        bool notRecalled = false;             // loaded, but the restore could not recall
+        std::optional<std::vector<Slice>> slices; // none: the document had no readable slice list for it
         double rate = 44100.0;
     };
     std::array<std::optional<KeptSource>, 2> keptSources;
+    juce::ValueTree keptWorkflow; // the "CreativeWorkflow" a restore could not recall, as it came
     std::array<std::unique_ptr<FileChoosers::Dialog>, 2> sourceChoosers;
     std::array<SourceSelection, 2> sourceSelections;
     juce::File lastRenderFile;

@@ -132,6 +132,8 @@ void FullMainComponent::captureCurrentTake (const juce::MemoryBlock& wav, double
         return;
 
     workflowPanel.sourcesChanged ((std::int64_t) engine->getSourceGeneration());
+    // A new take describes the sources as they are now, not as a restore that could not recall found them.
+    releaseNotRecalled();
 
     quimber::RenderedTake take;
     take.arrangement = engine->getArrangement();

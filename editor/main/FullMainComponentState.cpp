@@ -45,7 +45,7 @@ void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
     quimber::DeferredSliceLists deferred;
     quimber::RenderedTake liveEngineTake;
     root.appendChild (createControlsTree(), nullptr);
-    root.appendChild (workflowPanel.createState (&deferred), nullptr);
+    root.appendChild (keptWorkflow.isValid() ? keptWorkflow : workflowPanel.createState (&deferred), nullptr);
     if (auto liveEngine = createLiveEngineTree (liveEngineTake, deferred); liveEngine.isValid())
         root.appendChild (liveEngine, nullptr);
 
@@ -67,6 +67,12 @@ void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
     }
     if (keyKnown)
         root.setProperty (doc::sourceKey, key, nullptr);
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& kept = keptSources[(size_t) i];
+        if (const auto hash = kept ? kept->hash : contentHashText (i))
+            root.setProperty (i == 0 ? doc::sampleAHash : doc::sampleBHash, *hash, nullptr);
+    }
     root.setProperty (doc::lastRemixPath, lastRenderFile.getFullPathName(), nullptr);
     root.setProperty (doc::renderWav, quimber::encodeMemoryBlock (renderedWav), nullptr);
 
@@ -101,11 +107,11 @@ juce::ValueTree FullMainComponent::createLiveEngineTree (quimber::RenderedTake& 
         double rate = engine->getSources().getSampleRate (i);
         if (const auto& kept = keptSources[(size_t) i])
         {
-            // Without the slices the document came with, none are written: a source's empty list
-            // would replace its detected slices once the file is back.
-            if (! kept->slices.has_value())
-                return {};
-            take.slices[(size_t) i] = *kept->slices;
+            // Without the list the document came with, the source's list is left out (an empty one
+            // would replace its detected slices once the file is back); the other source's stays.
+            take.slicesKnown[(size_t) i] = kept->slices.has_value();
+            if (kept->slices.has_value())
+                take.slices[(size_t) i] = *kept->slices;
             rate = kept->rate;
         }
         else
@@ -217,10 +223,17 @@ void FullMainComponent::loadFullState (const void* data, int size)
     // (path and key part) and counts as matching, so that nothing of the session is lost while the
     // file is away; only a path that can never load (not absolute) refuses recall.
     const std::array<juce::String, 2> storedPaths { root[doc::sampleAPath].toString(), root[doc::sampleBPath].toString() };
+    const std::array<const char*, 2> hashNames { doc::sampleAHash, doc::sampleBHash };
     const bool hasStoredKey = root.hasProperty (doc::sourceKey);
     const auto storedEntries = hasStoredKey ? doc::splitSourceKey (root[doc::sourceKey].toString(), storedPaths) : std::nullopt;
+    const auto storedHash = [&root, &hashNames] (size_t i)
+    {
+        return root.hasProperty (hashNames[i]) ? std::optional<juce::String> (root[hashNames[i]].toString()) : std::nullopt;
+    };
+    keptWorkflow = {};
     bool match = true;
-    juce::String computedKey;
+    std::array<juce::String, 2> entries;                  // each source's part of the key as it is now
+    std::array<std::optional<std::uint64_t>, 2> hashes;   // and the content hash of what is loaded
     for (int i = 0; i < 2; ++i)
     {
         const auto index = (size_t) i;
@@ -232,7 +245,9 @@ void FullMainComponent::loadFullState (const void* data, int size)
                            && ((sourceFiles[index] == file && isSourceLoaded (i)) || loadSourceFile (file, i));
         if (stays)
         {
-            computedKey += doc::sourceKeyEntry (file);
+            entries[index] = doc::sourceKeyEntry (file);
+            if (const auto& fingerprint = engine->getSources().getFingerprint (i))
+                hashes[index] = fingerprint->hash;
             continue;
         }
 
@@ -242,14 +257,15 @@ void FullMainComponent::loadFullState (const void* data, int size)
             kept.path = text;
             kept.fileExists = file.existsAsFile();
             kept.refusal = engine->getLastLoadResult(); // read only when the file is there: the load above refused it
+            kept.hash = storedHash (index);
             if (hasStoredKey)
                 kept.keyEntry = storedEntries ? (*storedEntries)[index] : doc::sourceKeyEntry (file);
-            computedKey += kept.keyEntry.value_or (doc::sourceKeyEntry (file));
+            entries[index] = kept.keyEntry.value_or (doc::sourceKeyEntry (file));
             keptSources[index] = std::move (kept);
         }
         else
         {
-            computedKey += doc::sourceKeyEntry (file);
+            entries[index] = doc::sourceKeyEntry (file);
             match = match && text.isEmpty();
         }
         engine->clearSource (i);
@@ -273,8 +289,27 @@ void FullMainComponent::loadFullState (const void* data, int size)
         setKnobFromControls (controls, name);
     pushKnobsIntoEngine();
 
-    const auto storedKey = root.getProperty (doc::sourceKey, computedKey).toString();
-    const bool recall = match && storedKey == computedKey;
+    const bool recall = match && doc::sourcesUnchanged (root, entries, hashes);
+
+    // Not recalled: the loaded sources' places in the document and its workflow are kept as they
+    // came (until a file is loaded or a take is made), so that the files as they were recall them.
+    if (! recall && match && storedEntries.has_value())
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto index = (size_t) i;
+            if (keptSources[index].has_value() || ! isSourceLoaded (i))
+                continue;
+            KeptSource kept;
+            kept.path = storedPaths[index];
+            kept.keyEntry = (*storedEntries)[index];
+            kept.hash = storedHash (index);
+            kept.fileExists = true;
+            kept.notRecalled = true;
+            keptSources[index] = std::move (kept);
+        }
+        keptWorkflow = root.getChildWithName (doc::workflow);
+    }
 
     applyControlsTree (recall ? controls : juce::ValueTree());
     if (! recall)
@@ -289,7 +324,7 @@ void FullMainComponent::loadFullState (const void* data, int size)
                                           : nullptr;
     for (int i = 0; i < 2; ++i)
     {
-        if (auto& kept = keptSources[(size_t) i]; kept && stored != nullptr)
+        if (auto& kept = keptSources[(size_t) i]; kept && stored != nullptr && stored->slicesKnown[(size_t) i])
         {
             kept->slices = stored->slices[(size_t) i];
             kept->rate = i == 0 ? stored->rateA : stored->rateB;
@@ -303,12 +338,12 @@ void FullMainComponent::loadFullState (const void* data, int size)
         {
             for (int i = 0; i < 2; ++i)
             {
-                if (! isSourceLoaded (i))
+                if (! isSourceLoaded (i) || ! stored->slicesKnown[(size_t) i])
                     continue;
                 engine->resampleSource (i, i == 0 ? stored->rateA : stored->rateB);
                 sourceSampleRates[(size_t) i] = engine->getSources().getSampleRate (i);
             }
-            engine->restoreSlicesFromTake (stored->slices);
+            engine->restoreSlicesFromTake (stored->slices, stored->slicesKnown);
             for (int i = 0; i < 2; ++i)
                 refreshSource (i, sourceSampleRates[(size_t) i]);
         }
@@ -354,9 +389,26 @@ juce::String FullMainComponent::missingSourcesText() const
 {
     juce::StringArray lines;
     for (int i = 0; i < 2; ++i)
-        if (const auto& kept = keptSources[(size_t) i])
+        if (const auto& kept = keptSources[(size_t) i]; kept && ! kept->notRecalled)
             lines.add (sourcepanel::missingText (i, kept->path, kept->fileExists, kept->refusal));
     return lines.joinIntoString (" / ");
+}
+
+void FullMainComponent::releaseNotRecalled()
+{
+    for (auto& kept : keptSources)
+        if (kept && kept->notRecalled)
+            kept.reset();
+    keptWorkflow = {};
+}
+
+std::optional<juce::String> FullMainComponent::contentHashText (int source) const
+{
+    // Only while the file is as it was loaded: the hash must describe the file the key names.
+    const auto& fingerprint = engine->getSources().getFingerprint (source);
+    if (! fingerprint.has_value() || ! isSourceLoaded (source) || ! fingerprint->describes (sourceFiles[(size_t) source]))
+        return std::nullopt;
+    return doc::formatContentHash (fingerprint->hash);
 }
 
 void FullMainComponent::resetForRestore()

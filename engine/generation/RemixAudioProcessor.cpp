@@ -361,12 +361,12 @@ RemixAudioProcessor::SourceRange RemixAudioProcessor::getRange (int index) const
     return isSourceIndex (index) ? ranges[(size_t) index] : SourceRange {};
 }
 
-void RemixAudioProcessor::restoreSlicesFromTake (const std::array<std::vector<Slice>, 2>& takeSlices)
+void RemixAudioProcessor::restoreSlicesFromTake (const std::array<std::vector<Slice>, 2>& takeSlices, const std::array<bool, 2>& known)
 {
     for (int index = 0; index < 2; ++index)
     {
         const auto n = sourceFrames (index);
-        if (n < 1)
+        if (n < 1 || ! known[(size_t) index])
             continue;
 
         std::vector<Slice> kept;

@@ -86,8 +86,9 @@ public:
     const std::vector<double>& getRemovedSeconds (int index) const noexcept;
     SourceRange getRange (int index) const noexcept;
 
-    // Takes the slice lists stored with a take (Source A, Source B) for every loaded source.
-    void restoreSlicesFromTake (const std::array<std::vector<Slice>, 2>& takeSlices);
+    // Takes the slice lists stored with a take (Source A, Source B) for every loaded source; a
+    // source whose list the take does not know (known false) keeps its own.
+    void restoreSlicesFromTake (const std::array<std::vector<Slice>, 2>& takeSlices, const std::array<bool, 2>& known = { true, true });
 
     std::vector<Slice> detectSlicesForSource (int index, float sensitivity);
 

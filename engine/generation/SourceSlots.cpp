@@ -270,6 +270,7 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
         return quimber::isPlainLocalFile (file.getFullPathName()) ? LoadResult::unreadable : LoadResult::notAFile;
     }
     const auto fileSize = input->getTotalLength();
+    const auto modified = file.getLastModificationTime().toMilliseconds();
     juce::String chunk;
     if (! quimber::chunksLieInsideStream (*input, &chunk))
     {
@@ -409,6 +410,15 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
                                   + juce::String (stated) + " frames it states");
     }
 
+    // Read once more for its content hash (the file is in the page cache by now): the UI state
+    // tells a copied or synced file with new times from a changed one by it. A file far larger than
+    // any audio it can hold (a huge chunk beside small audio) is not read again for it.
+    std::optional<quimber::ContentFingerprint> fingerprint;
+    if (const auto hash = fileSize <= 2 * quimber::maxAudioBufferBytes ? quimber::fingerprintContent (*opened, cancel) : std::nullopt)
+        fingerprint = quimber::ContentFingerprint { *hash, fileSize, modified };
+    if (cancel != nullptr && cancel->load())
+        return LoadResult::cancelled;
+
     auto& slot = slots[(size_t) index];
     slot.buffer = std::move (buffer);
     slot.reader = std::make_unique<DecodedFileReader> (*reader);
@@ -416,6 +426,7 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     slot.sampleRate = rate;
     slot.converted.reset();
     slot.cutShort = cutShort;
+    slot.fingerprint = fingerprint;
     return LoadResult::ok;
 }
 
@@ -523,4 +534,11 @@ void SourceSlots::clear (int index)
     slot.converted.reset();
     slot.convertedRate = 0.0;
     slot.cutShort.reset();
+    slot.fingerprint.reset();
+}
+
+const std::optional<quimber::ContentFingerprint>& SourceSlots::getFingerprint (int index) const noexcept
+{
+    static const std::optional<quimber::ContentFingerprint> none;
+    return isValidIndex (index) ? slots[(size_t) index].fingerprint : none;
 }

@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/audio/AudioLimits.h"
+#include "engine/audio/ContentFingerprint.h"
 
 #include <array>
 #include <atomic>
@@ -103,6 +104,10 @@ public:
     // Buffer and reader both present.
     bool isLoaded (int index) const noexcept;
 
+    // The content hash of the file the slot was loaded from, taken while loading; none for an
+    // empty slot or when the file could not be read whole a second time.
+    const std::optional<quimber::ContentFingerprint>& getFingerprint (int index) const noexcept;
+
     void clear (int index);
 
 private:
@@ -114,6 +119,7 @@ private:
         std::unique_ptr<juce::AudioBuffer<float>> converted; // the file at convertedRate, while the source is there
         double convertedRate = 0.0;
         std::optional<CutShort> cutShort;
+        std::optional<quimber::ContentFingerprint> fingerprint;
     };
 
     static bool isValidIndex (int index) noexcept { return index >= 0 && index < numSlots; }

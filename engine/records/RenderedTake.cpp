@@ -99,6 +99,9 @@ juce::ValueTree RenderedTake::toValueTree (const RenderedTake& take, DeferredSli
     {
         const auto& slices = take.slices[(std::size_t) source];
 
+        if (! take.slicesKnown[(std::size_t) source])
+            continue;
+
         if (deferred == nullptr)
         {
             tree.appendChild (slicesToValueTree (slices, source), nullptr);
@@ -164,6 +167,7 @@ std::shared_ptr<RenderedTake> RenderedTake::fromValueTree (const juce::ValueTree
         take->takeId = tree.getProperty (id.takeId).toString().substring (0, maxTakeIdLength);
         take->liveCurves = tree.getChildWithName (id.liveCurves).createCopy();
         take->arrangement = Arrangement::fromValueTree (tree.getChildWithName (id.arrangement));
+        take->slicesKnown = { false, false };
 
         for (const auto& child : tree)
         {
@@ -186,6 +190,7 @@ std::shared_ptr<RenderedTake> RenderedTake::fromValueTree (const juce::ValueTree
                 continue;
 
             readSlices (child, list, source);
+            take->slicesKnown[(std::size_t) source] = true;
         }
 
         take->overview = computeTakeOverview (take->wav);

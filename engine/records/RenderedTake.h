@@ -29,6 +29,9 @@ struct RenderedTake
     juce::ValueTree liveCurves;                   // invalid when the take has none
     juce::String takeId;
     std::array<std::vector<Slice>, 2> slices;     // Source A, Source B
+    // False for a source whose list is not known: it is not written, and was absent from the tree
+    // read, so that a reader keeps the slices it has for that source instead of taking none.
+    std::array<bool, 2> slicesKnown { true, true };
     std::string pattern;                          // 16 of '0' rest, '1' A, '2' B
     juce::String styleName;
     std::uint32_t seed = 0;

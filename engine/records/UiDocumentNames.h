@@ -27,6 +27,8 @@ constexpr const char* autoRegenerateOnChange = "autoRegenerateOnChange";
 constexpr const char* sampleAPath = "sampleAPath";
 constexpr const char* sampleBPath = "sampleBPath";
 constexpr const char* sourceKey = "sourceKey";
+constexpr const char* sampleAHash = "sampleAHash"; // the content hash of the file in "sampleAPath"
+constexpr const char* sampleBHash = "sampleBHash";
 constexpr const char* lastRemixPath = "lastRemixPath";
 constexpr const char* renderWav = "renderWav";
 

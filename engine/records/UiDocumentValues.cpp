@@ -1,9 +1,43 @@
 #include "engine/records/UiDocumentValues.h"
 
 #include "engine/records/StoredValues.h"
+#include "engine/records/UiDocumentNames.h"
 
 namespace quimber::uidoc
 {
+namespace
+{
+// A key part cut at its last two bars: the path may hold bars of its own.
+struct KeyParts
+{
+    juce::String path, size, time;
+};
+
+std::optional<KeyParts> partsOf (const juce::String& entry)
+{
+    if (! entry.endsWithChar (';'))
+        return std::nullopt;
+    const auto body = entry.dropLastCharacters (1);
+    const int timeBar = body.lastIndexOfChar ('|');
+    const int sizeBar = timeBar > 0 ? body.substring (0, timeBar).lastIndexOfChar ('|') : -1;
+    if (sizeBar < 0)
+        return std::nullopt;
+    return KeyParts { body.substring (0, sizeBar), body.substring (sizeBar + 1, timeBar), body.substring (timeBar + 1) };
+}
+
+bool sameSource (const juce::String& stored, const juce::String& current, const juce::String& storedHash,
+                 const std::optional<std::uint64_t>& currentHash)
+{
+    if (stored == current)
+        return true;
+    const auto was = partsOf (stored), now = partsOf (current);
+    if (! was || ! now || was->path != now->path || was->size != now->size)
+        return false;
+    const auto hash = parseContentHash (storedHash);
+    return hash.has_value() && currentHash.has_value() && *hash == *currentHash;
+}
+} // namespace
+
 juce::String sourceKeyEntry (const juce::File& file)
 {
     if (file == juce::File())
@@ -37,6 +71,33 @@ std::optional<std::array<juce::String, 2>> splitSourceKey (const juce::String& k
     if (rest.isNotEmpty())
         return std::nullopt;
     return entries;
+}
+
+juce::String formatContentHash (std::uint64_t hash)
+{
+    return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
+}
+
+std::optional<std::uint64_t> parseContentHash (const juce::String& text)
+{
+    if (text.length() != 16 || ! text.containsOnly ("0123456789abcdefABCDEF"))
+        return std::nullopt;
+    return (std::uint64_t) text.getHexValue64();
+}
+
+bool sourcesUnchanged (const juce::ValueTree& document, const std::array<juce::String, 2>& entries,
+                       const std::array<std::optional<std::uint64_t>, 2>& hashes)
+{
+    if (! document.hasProperty (sourceKey))
+        return true;
+    const auto stored = document[sourceKey].toString();
+    const auto parts = splitSourceKey (stored, { document[sampleAPath].toString(), document[sampleBPath].toString() });
+    if (! parts)
+        return stored == entries[0] + entries[1];
+    for (size_t i = 0; i < 2; ++i)
+        if (! sameSource ((*parts)[i], entries[i], document[i == 0 ? sampleAHash : sampleBHash].toString(), hashes[i]))
+            return false;
+    return true;
 }
 
 juce::String formatSelectedEvents (const std::set<std::int64_t>& ids)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,18 @@ juce::String sourceKeyEntry (const juce::File& file);
 // A stored "sourceKey" cut into Source A's and Source B's parts, given the two stored paths;
 // none when it is not two such parts for exactly those paths.
 std::optional<std::array<juce::String, 2>> splitSourceKey (const juce::String& key, const std::array<juce::String, 2>& paths);
+
+// "sampleAHash", "sampleBHash": a file's content hash as 16 hexadecimal digits; none for any other text.
+juce::String formatContentHash (std::uint64_t hash);
+std::optional<std::uint64_t> parseContentHash (const juce::String& text);
+
+// Whether the sources a document describes are the ones at hand: its "sourceKey" against the key
+// parts of the sources now (entries) and the content hashes of what is loaded (none: not known).
+// No "sourceKey" counts as the same. A source whose part differs from the stored one only in its
+// time is the same when the document's hash of it equals the one at hand: copying, checking out or
+// syncing gives files new times, not new bytes.
+bool sourcesUnchanged (const juce::ValueTree& document, const std::array<juce::String, 2>& entries,
+                       const std::array<std::optional<std::uint64_t>, 2>& hashes);
 
 // "selectedEvents": the ids ascending, each in signed decimal followed by one space.
 juce::String formatSelectedEvents (const std::set<std::int64_t>& ids);

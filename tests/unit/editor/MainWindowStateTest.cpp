@@ -80,6 +80,29 @@ juce::String withoutRenderFile (const juce::MemoryBlock& document, const juce::F
     return textOf (document).replace (" lastRemixPath=\"" + renderFile.getFullPathName() + "\"", "");
 }
 
+// The same size and other bytes (the last sample of the file changed), with the given time.
+void rewriteWithOtherBytes (const juce::File& file, juce::Time time)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), 0u);
+    bytes[bytes.getSize() - 1] = (char) (bytes[bytes.getSize() - 1] ^ 0x10);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (file.setLastModificationTime (time));
+}
+
+juce::String withoutAttributes (const juce::String& text, std::initializer_list<const char*> names)
+{
+    auto result = text;
+    for (const auto* name : names)
+    {
+        const int start = result.indexOf (" " + juce::String (name) + "=\"");
+        if (start >= 0)
+            result = result.replaceSection (start, result.indexOfChar (start + (int) std::strlen (name) + 3, '"') + 1 - start, {});
+    }
+    return result;
+}
+
 // A new instance restored from another's host chunk, its window opened on it.
 void restoreInto (Instance& target, const juce::MemoryBlock& chunk)
 {
@@ -195,21 +218,28 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
     Sources sources;
     juce::MemoryBlock saved;
     std::shared_ptr<quimber::RenderedTake> take;
+    std::vector<std::int64_t> markersA;
     {
         Instance first;
         setUpEverything (first, sources);
         saved = first.save();
         take = first.access.panel().currentTake();
+        markersA = first.access.view (0).getSliceMarkers();
     }
     const auto text = textOf (saved);
     const auto keyA = quimber::uidoc::sourceKeyEntry (sources.a);
     const auto keyB = quimber::uidoc::sourceKeyEntry (sources.b);
     const auto storedKey = keyA + keyB;
     ASSERT_TRUE (text.contains ("sourceKey=\"" + storedKey + "\""));
+    ASSERT_TRUE (text.contains ("sampleAHash=\"") && text.contains ("sampleBHash=\""));
     const auto savedTimeOfA = sources.a.getLastModificationTime();
+    juce::MemoryBlock bytesOfA;
+    ASSERT_TRUE (sources.a.loadFileAsData (bytesOfA));
     const auto pathB = sources.b.getFullPathName();
     const auto infoB = sourcepanel::infoText ("b", sources.b.getSize());
     const auto moveBAway = [&] { return sources.b.moveFileTo (sources.b.withFileExtension ("moved")); };
+    const auto touchA = [&] { sources.a.setLastModificationTime (savedTimeOfA + juce::RelativeTime::hours (1)); };
+    const auto otherBytesInA = [&] { rewriteWithOtherBytes (sources.a, savedTimeOfA + juce::RelativeTime::hours (1)); };
 
     struct Case
     {
@@ -222,9 +252,19 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
     const Case cases[] = {
         { "unchanged", [&] { return text; }, true, true, infoB },
         { "no source key at all counts as matching", [&] { return text.replace ("sourceKey=\"" + storedKey + "\"", ""); }, true, true, infoB },
-        { "Source A touched since the save", [&]
+        { "Source A touched since the save: the same bytes count as unchanged", [&]
           {
-              sources.a.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1));
+              touchA();
+              return text;
+          }, true, true, infoB },
+        { "Source A touched, a document without content hashes", [&]
+          {
+              touchA();
+              return withoutAttributes (text, { "sampleAHash", "sampleBHash" });
+          }, false, true, infoB },
+        { "Source A with other bytes of the same size", [&]
+          {
+              otherBytesInA();
               return text;
           }, false, true, infoB },
         { "Source B away keeps its place and counts as matching", [&]
@@ -244,10 +284,16 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
               sources.b.withFileExtension ("moved").createSymbolicLink (sources.b, true);
               return text;
           }, true, false, "Source B could not be loaded: " + pathB + ". Not an existing regular file." },
-        { "Source B away and Source A touched: B keeps its place, recall is refused for A", [&]
+        { "Source B away and Source A touched: B keeps its place, A counts as unchanged", [&]
           {
               moveBAway();
-              sources.a.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1));
+              touchA();
+              return text;
+          }, true, false, "Source B missing: " + pathB },
+        { "Source B away and Source A with other bytes: B keeps its place, recall is refused for A", [&]
+          {
+              moveBAway();
+              otherBytesInA();
               return text;
           }, false, false, "Source B missing: " + pathB },
         { "a Source B path that can never load", [&]
@@ -267,6 +313,7 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
         // Every case starts from the files as they were saved.
         if (sources.b.withFileExtension ("moved").existsAsFile())
             sources.b.withFileExtension ("moved").moveFileTo (sources.b);
+        ASSERT_TRUE (sources.a.replaceWithData (bytesOfA.getData(), bytesOfA.getSize()));
         sources.a.setLastModificationTime (savedTimeOfA);
         Instance fresh;
         const auto document = blockOf (c.change());
@@ -299,6 +346,7 @@ TEST (MainWindowState, RecallIsRefusedWhenTheSourcesChanged)
         {
             EXPECT_NE (b.panel().currentTake(), nullptr);
             EXPECT_NE (b.panel().slots[0], nullptr);
+            EXPECT_EQ (b.view (0).getSliceMarkers(), markersA) << "the slice edits";
             EXPECT_EQ (b.eventCurves().phraseBars, 3);
             EXPECT_EQ (b.selection (0).rangeStart, 0.125);
             EXPECT_NE (b.status(), quimber::uistate::recallRefusedStatus);
@@ -706,4 +754,213 @@ TEST (MainWindowState, ATakeMadeWhileASourceIsAwayGivesItsSlicesBackWhenRecalled
     EXPECT_EQ (c.panel().currentTake()->takeId, c.panel().slots[1]->takeId);
     EXPECT_EQ (c.view (0).getSliceMarkers(), markers) << "A's slices as the session kept them, not none";
     EXPECT_EQ (c.selection (0).rangeStart, 0.25);
+}
+
+namespace
+{
+// A session with a slice edit on each source, V1 and a newer current take.
+struct SavedSession
+{
+    juce::MemoryBlock chunk;
+    juce::String takeId, variationId;
+    std::array<std::vector<std::int64_t>, 2> markers;
+};
+
+void saveSession (const Sources& sources, SavedSession& session)
+{
+    Instance first;
+    auto& a = first.access;
+    ASSERT_TRUE (first.window.loadSourceFile (sources.a, 0));
+    ASSERT_TRUE (first.window.loadSourceFile (sources.b, 1));
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& slices = a.engine().getSlices (i);
+        ASSERT_GE (slices.size(), 2u);
+        first.window.sliceAdded ((slices[0].start + slices[1].start) / 2 + 7, i);
+    }
+    a.clickCreate();
+    a.panel().cardClicked (0);
+    a.clickCreate();
+    ASSERT_NE (a.panel().slots[0], nullptr);
+    session.takeId = a.panel().currentTake()->takeId;
+    session.variationId = a.panel().slots[0]->takeId;
+    ASSERT_NE (session.takeId, session.variationId);
+    for (int i = 0; i < 2; ++i)
+        session.markers[(size_t) i] = a.view (i).getSliceMarkers();
+    session.chunk = first.chunk();
+}
+
+std::vector<juce::String> takeIdsIn (const juce::ValueTree& document)
+{
+    std::vector<juce::String> ids;
+    for (const auto& take : document.getChildWithName (quimber::uidoc::workflow))
+        ids.push_back (take["takeId"].toString());
+    return ids;
+}
+} // namespace
+
+TEST (MainWindowState, WhatARestoreCouldNotRecallStaysInTheDocumentUntilTheFileIsBack)
+{
+    SandboxHome home;
+    Sources sources;
+    SavedSession session;
+    saveSession (sources, session);
+    const auto storedKey = documentOf (session.chunk)[quimber::uidoc::sourceKey].toString();
+    const auto kept = sources.a.withFileExtension ("kept");
+    const auto originalTime = sources.a.getLastModificationTime();
+
+    struct Return
+    {
+        const char* what;
+        std::function<bool()> bringBack; // the original file back in A's place
+    };
+    const Return returns[] = {
+        { "moved back", [&] { return kept.moveFileTo (sources.a); } },
+        { "copied back, with a new time", [&]
+          {
+              return kept.copyFileTo (sources.a) && kept.deleteFile()
+                     && sources.a.setLastModificationTime (originalTime + juce::RelativeTime::hours (2));
+          } },
+    };
+
+    for (const auto& r : returns)
+    {
+        SCOPED_TRACE (r.what);
+        // The original kept aside; a file of the same size with other bytes in its place.
+        ASSERT_TRUE (sources.a.copyFileTo (kept) && kept.setLastModificationTime (originalTime));
+        rewriteWithOtherBytes (sources.a, originalTime + juce::RelativeTime::hours (1));
+
+        // Two sessions with the other file, each opened and saved.
+        auto chunk = session.chunk;
+        for (int reopening = 0; reopening < 2; ++reopening)
+        {
+            Instance other;
+            restoreInto (other, chunk);
+            auto& b = other.access;
+            EXPECT_EQ (b.status(), quimber::uistate::recallRefusedStatus);
+            EXPECT_EQ (b.panel().currentTake(), nullptr);
+            for (int tick = 0; tick < 3; ++tick)
+                other.window.timerCallback();
+            chunk = other.chunk();
+
+            // Still in the document, as it came.
+            const auto document = documentOf (chunk);
+            EXPECT_EQ (takeIdsIn (document), (std::vector<juce::String> { session.takeId, session.variationId }));
+            EXPECT_EQ (document[quimber::uidoc::sourceKey].toString(), storedKey);
+        }
+
+        ASSERT_TRUE (r.bringBack());
+        Instance back;
+        restoreInto (back, chunk);
+        auto& c = back.access;
+        EXPECT_NE (c.status(), quimber::uistate::recallRefusedStatus);
+        const auto take = c.panel().currentTake();
+        EXPECT_TRUE (take != nullptr && take->takeId == session.takeId);
+        EXPECT_TRUE (c.panel().slots[0] != nullptr && c.panel().slots[0]->takeId == session.variationId);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ (c.view (i).getSliceMarkers(), session.markers[(size_t) i]) << "the slice edits of source " << i;
+    }
+}
+
+TEST (MainWindowState, ANewTakeOrAnotherFileEndsWhatARestoreCouldNotRecall)
+{
+    SandboxHome home;
+    Sources sources;
+    SavedSession session;
+    saveSession (sources, session);
+    const auto stored = documentOf (session.chunk);
+    rewriteWithOtherBytes (sources.a, sources.a.getLastModificationTime() + juce::RelativeTime::hours (1));
+
+    // A take of the sources as they are: the document now describes them, with this take alone.
+    {
+        Instance other;
+        restoreInto (other, session.chunk);
+        auto& b = other.access;
+        ASSERT_EQ (takeIdsIn (documentOf (other.chunk())).size(), 2u) << "kept until now";
+        b.clickCreate();
+        ASSERT_NE (b.panel().currentTake(), nullptr);
+        const auto document = documentOf (other.chunk());
+        EXPECT_EQ (takeIdsIn (document), (std::vector<juce::String> { b.panel().currentTake()->takeId }));
+        EXPECT_EQ (document[quimber::uidoc::sourceKey].toString(),
+                   quimber::uidoc::sourceKeyEntry (sources.a) + quimber::uidoc::sourceKeyEntry (sources.b));
+        const auto& fingerprint = b.engine().getSources().getFingerprint (0);
+        ASSERT_TRUE (fingerprint.has_value());
+        EXPECT_EQ (document[quimber::uidoc::sampleAHash].toString(), quimber::uidoc::formatContentHash (fingerprint->hash));
+        EXPECT_NE (document[quimber::uidoc::sampleAHash].toString(), stored[quimber::uidoc::sampleAHash].toString());
+    }
+
+    // A file loaded into B's slot: the sources changed, the takes go as the history does; A's slot
+    // keeps its place until a file is loaded into it.
+    {
+        Instance other;
+        restoreInto (other, session.chunk);
+        ASSERT_EQ (takeIdsIn (documentOf (other.chunk())).size(), 2u) << "kept until now";
+        ASSERT_TRUE (other.window.loadSourceFile (sources.b, 1));
+        const auto document = documentOf (other.chunk());
+        EXPECT_TRUE (takeIdsIn (document).empty());
+        const auto keyA = quimber::uidoc::splitSourceKey (stored[quimber::uidoc::sourceKey].toString(),
+                                                          { sources.a.getFullPathName(), sources.b.getFullPathName() });
+        ASSERT_TRUE (keyA.has_value());
+        EXPECT_TRUE (document[quimber::uidoc::sourceKey].toString().startsWith ((*keyA)[0]));
+        EXPECT_EQ (document[quimber::uidoc::sampleAHash].toString(), stored[quimber::uidoc::sampleAHash].toString());
+
+        ASSERT_TRUE (other.window.loadSourceFile (sources.a, 0));
+        EXPECT_EQ (documentOf (other.chunk())[quimber::uidoc::sourceKey].toString(),
+                   quimber::uidoc::sourceKeyEntry (sources.a) + quimber::uidoc::sourceKeyEntry (sources.b));
+    }
+}
+
+TEST (MainWindowState, ASourceAwayWithoutStoredSlicesLeavesTheOtherSourcesEditsInTheDocument)
+{
+    SandboxHome home;
+    Sources sources;
+    juce::String text;
+    std::vector<std::int64_t> detectedA;
+    {
+        Instance first;
+        ASSERT_TRUE (first.window.loadSourceFile (sources.a, 0));
+        ASSERT_TRUE (first.window.loadSourceFile (sources.b, 1));
+        detectedA = first.access.view (0).getSliceMarkers();
+        text = textOf (first.save());
+    }
+    // As the earlier release wrote it: no slices stored at all.
+    const int start = text.indexOf ("<LiveEngine"), end = text.indexOf ("</LiveEngine>");
+    ASSERT_TRUE (start > 0 && end > start);
+    const auto earlier = blockOf (text.replaceSection (start, end + (int) std::strlen ("</LiveEngine>") - start, {}));
+
+    // A session without Source A, with an edit of B's slices.
+    const auto away = sources.a.withFileExtension ("away");
+    ASSERT_TRUE (sources.a.moveFileTo (away));
+    juce::MemoryBlock edited;
+    std::vector<std::int64_t> markersB;
+    {
+        Instance second;
+        second.window.loadFullState (earlier.getData(), (int) earlier.getSize());
+        auto& b = second.access;
+        ASSERT_EQ (b.engine().getSources().getBuffer (0), nullptr);
+        const auto& slices = b.engine().getSlices (1);
+        ASSERT_GE (slices.size(), 2u);
+        second.window.sliceAdded ((slices[0].start + slices[1].start) / 2 + 7, 1);
+        markersB = b.view (1).getSliceMarkers();
+        edited = second.save();
+    }
+
+    for (const bool aBack : { false, true })
+    {
+        SCOPED_TRACE (aBack ? "Source A back" : "Source A still away");
+        if (aBack)
+            ASSERT_TRUE (away.moveFileTo (sources.a));
+        Instance third;
+        third.window.loadFullState (edited.getData(), (int) edited.getSize());
+        EXPECT_EQ (third.access.view (1).getSliceMarkers(), markersB) << "B's edit";
+        if (aBack)
+            EXPECT_EQ (third.access.view (0).getSliceMarkers(), detectedA) << "A as detected, not emptied";
+    }
+
+    // B's list is in the document, A's is left out (not empty).
+    const auto xml = quimber::parseXmlChecked (edited);
+    ASSERT_NE (xml, nullptr);
+    const auto stored = quimber::RenderedTake::fromValueTree (juce::ValueTree::fromXml (*xml).getChildWithName (quimber::uidoc::liveEngine).getChild (0), true);
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->slicesKnown, (std::array<bool, 2> { false, true }));
 }

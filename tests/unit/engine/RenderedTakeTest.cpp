@@ -53,6 +53,7 @@ void expectSameTake (const RenderedTake& a, const RenderedTake& b)
     EXPECT_EQ (a.rate, b.rate);
     EXPECT_EQ (a.rateA, b.rateA);
     EXPECT_EQ (a.rateB, b.rateB);
+    EXPECT_EQ (a.slicesKnown, b.slicesKnown);
 
     for (int s = 0; s < 2; ++s)
     {
@@ -224,6 +225,41 @@ TEST (RenderedTakeTest, SliceListsStayWithinTheSharedLimit)
     extra = RenderedTake::fromValueTree (twoElements, false);
     ASSERT_NE (extra, nullptr);
     EXPECT_EQ (extra->slices[0].size(), (std::size_t) quimber::maxSlicesPerSource);
+}
+
+TEST (RenderedTakeTest, AListThatIsNotKnownIsLeftOutAndReadsAsNotKnown)
+{
+    // Not known is not empty: a reader keeps its own slices for that source rather than none.
+    for (const bool deferred : { false, true })
+    {
+        SCOPED_TRACE (deferred ? "deferred" : "in the tree");
+        auto take = makeTake();
+        take.slicesKnown[0] = false;
+        quimber::DeferredSliceLists lists;
+        const auto tree = RenderedTake::toValueTree (take, deferred ? &lists : nullptr);
+        std::vector<int> sources;
+        for (const auto& child : tree)
+            if (child.hasType ("Slices"))
+                sources.push_back ((int) child["source"]);
+        EXPECT_EQ (sources, std::vector<int> { 1 });
+        EXPECT_EQ (lists.size(), deferred ? 1u : 0u);
+    }
+
+    auto take = makeTake();
+    take.slicesKnown[0] = false;
+    const auto back = RenderedTake::fromValueTree (quimber::test::recordsViaXml (RenderedTake::toValueTree (take)), false);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->slicesKnown, (std::array<bool, 2> { false, true }));
+    EXPECT_TRUE (back->slices[0].empty());
+    EXPECT_EQ (back->slices[1].size(), 1u);
+
+    // An empty list is known, and read back as known.
+    take = makeTake();
+    take.slices[1].clear();
+    const auto empty = RenderedTake::fromValueTree (RenderedTake::toValueTree (take), false);
+    ASSERT_NE (empty, nullptr);
+    EXPECT_EQ (empty->slicesKnown, (std::array<bool, 2> { true, true }));
+    EXPECT_TRUE (empty->slices[1].empty());
 }
 
 TEST (RenderedTakeTest, ArrangementBeyondTheReadersAudioLimitIsNotWritten)

@@ -2,6 +2,7 @@
 
 #include "tests/unit/common/ForkedChild.h"
 #include "tests/unit/common/TestAudio.h"
+#include "engine/audio/ContentFingerprint.h"
 #include "engine/audio/RegularFileInput.h"
 #include "engine/generation/SourceSlots.h"
 
@@ -145,3 +146,27 @@ TEST_F (SourceFileAccess, AFileWithoutReadPermissionIsRefusedWithThatReason)
                "there is no permission to read the file");
 }
 
+TEST_F (SourceFileAccess, ALoadedSlotKnowsTheContentHashOfItsFile)
+{
+    SourceSlots slots;
+    EXPECT_FALSE (slots.getFingerprint (0).has_value());
+    ASSERT_TRUE (drums.setLastModificationTime (juce::Time (1700000000000)));
+    ASSERT_EQ (slots.loadFile (drums, 0), SourceSlots::LoadResult::ok);
+
+    const auto input = quimber::RegularFileInput::open (drums);
+    ASSERT_NE (input, nullptr);
+    const auto& fingerprint = slots.getFingerprint (0);
+    ASSERT_TRUE (fingerprint.has_value());
+    EXPECT_EQ (fingerprint->hash, quimber::fingerprintContent (*input));
+    EXPECT_EQ (fingerprint->size, drums.getSize());
+    EXPECT_EQ (fingerprint->modifiedMs, 1700000000000);
+
+    // A refused file leaves the slot and its hash; a clear takes both.
+    const auto notAudio = folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("not audio"));
+    EXPECT_NE (slots.loadFile (notAudio, 0), SourceSlots::LoadResult::ok);
+    ASSERT_TRUE (slots.getFingerprint (0).has_value());
+    EXPECT_EQ (slots.getFingerprint (0)->hash, fingerprint->hash);
+    slots.clear (0);
+    EXPECT_FALSE (slots.getFingerprint (0).has_value());
+}

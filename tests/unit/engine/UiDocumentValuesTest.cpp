@@ -89,3 +89,71 @@ TEST (UiDocumentValues, SourceKeySplitsIntoTheTwoSourcesParts)
     ASSERT_TRUE (none.has_value());
     EXPECT_EQ ((*none)[1], "|0|0;");
 }
+
+TEST (UiDocumentValues, ContentHashIsSixteenHexDigits)
+{
+    EXPECT_EQ (formatContentHash (0), "0000000000000000");
+    EXPECT_EQ (formatContentHash (0xef46db3751d8e999ull), "ef46db3751d8e999");
+    EXPECT_EQ (parseContentHash ("ef46db3751d8e999"), 0xef46db3751d8e999ull);
+    EXPECT_EQ (parseContentHash ("EF46DB3751D8E999"), 0xef46db3751d8e999ull);
+    EXPECT_EQ (parseContentHash ("ffffffffffffffff"), 0xffffffffffffffffull);
+    for (const char* text : { "", "ef46db3751d8e99", "ef46db3751d8e9990", "ef46db3751d8e99g", "-f46db3751d8e999", " ef46db3751d8e99" })
+        EXPECT_FALSE (parseContentHash (text).has_value()) << text;
+}
+
+TEST (UiDocumentValues, SourcesWithNewTimesAreUnchangedWhenTheirContentHashesAgree)
+{
+    const juce::String a = "/m/a|1.wav", b = "/m/b.wav";
+    const auto hashA = 0x0123456789abcdefull, hashB = 0xfedcba9876543210ull;
+    const auto stored = [&] (bool withHashes)
+    {
+        juce::ValueTree document ("QuimberFullState");
+        document.setProperty ("sampleAPath", a, nullptr);
+        document.setProperty ("sampleBPath", b, nullptr);
+        document.setProperty ("sourceKey", a + "|100|5000;" + b + "|70|6000;", nullptr);
+        if (withHashes)
+        {
+            document.setProperty ("sampleAHash", formatContentHash (hashA), nullptr);
+            document.setProperty ("sampleBHash", formatContentHash (hashB), nullptr);
+        }
+        return document;
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool withHashes;
+        std::array<juce::String, 2> entries;
+        std::array<std::optional<std::uint64_t>, 2> hashes;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        { "as saved", true, { a + "|100|5000;", b + "|70|6000;" }, { hashA, hashB }, true },
+        { "as saved, hashes not known", true, { a + "|100|5000;", b + "|70|6000;" }, { std::nullopt, std::nullopt }, true },
+        { "both touched, same bytes", true, { a + "|100|9000;", b + "|70|9000;" }, { hashA, hashB }, true },
+        { "A touched, other bytes", true, { a + "|100|9000;", b + "|70|6000;" }, { hashA + 1, hashB }, false },
+        { "A touched, its hash not known", true, { a + "|100|9000;", b + "|70|6000;" }, { std::nullopt, hashB }, false },
+        { "A of another size with the same hash", true, { a + "|101|5000;", b + "|70|6000;" }, { hashA, hashB }, false },
+        { "A gone", true, { a + "|0|0;", b + "|70|6000;" }, { std::nullopt, hashB }, false },
+        { "B at another path", true, { a + "|100|5000;", "/m/c.wav|70|6000;" }, { hashA, hashB }, false },
+        { "a document without hashes: touched is changed", false, { a + "|100|9000;", b + "|70|6000;" }, { hashA, hashB }, false },
+        { "a document without hashes, as saved", false, { a + "|100|5000;", b + "|70|6000;" }, { hashA, hashB }, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (sourcesUnchanged (stored (c.withHashes), c.entries, c.hashes), c.unchanged) << c.what;
+
+    // A stored hash that is not one counts as none.
+    auto damaged = stored (true);
+    damaged.setProperty ("sampleAHash", "not a hash", nullptr);
+    EXPECT_FALSE (sourcesUnchanged (damaged, { a + "|100|9000;", b + "|70|6000;" }, { hashA, hashB }));
+
+    // No key at all counts as unchanged; a key that is not two parts for the stored paths is
+    // compared whole.
+    auto noKey = stored (true);
+    noKey.removeProperty ("sourceKey", nullptr);
+    EXPECT_TRUE (sourcesUnchanged (noKey, { "/x|1|2;", "|0|0;" }, {}));
+    auto otherPaths = stored (true);
+    otherPaths.setProperty ("sampleAPath", "/m/other.wav", nullptr);
+    EXPECT_TRUE (sourcesUnchanged (otherPaths, { a + "|100|5000;", b + "|70|6000;" }, {}));
+    EXPECT_FALSE (sourcesUnchanged (otherPaths, { a + "|100|9000;", b + "|70|6000;" }, { hashA, hashB }));
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "tests/unit/common/RecordsTestData.h"
 #include "tests/unit/common/TestAudio.h"
+#include "engine/audio/ContentFingerprint.h"
+#include "engine/records/UiDocumentValues.h"
 #include "tests/unit/common/ProcessorTestAccess.h"
 #include "engine/records/RenderedTake.h"
 #include "processor/QuimberAudioProcessor.h"
@@ -246,4 +249,67 @@ TEST_F (HeadlessFixture, MissingSourcesGenerateNothing)
     EXPECT_FALSE (Access::regenerateHeadless (p));
     EXPECT_TRUE (p.getRenderWav().isEmpty());
     EXPECT_EQ (p.getMainComponentState(), before);
+}
+
+TEST_F (HeadlessFixture, StoredSlicesApplyToATouchedSourceWithTheSameBytes)
+{
+    // The document as the window writes it: the source's key and content hash, its slices in "LiveEngine".
+    const auto input = quimber::RegularFileInput::open (source);
+    ASSERT_NE (input, nullptr);
+    const auto hash = quimber::fingerprintContent (*input);
+    ASSERT_TRUE (hash.has_value());
+    const auto savedTime = source.getLastModificationTime();
+    const auto key = quimber::uidoc::sourceKeyEntry (source) + "|0|0;";
+    const std::vector<std::int64_t> storedStarts { 0, 3000, 7000, 20000 };
+
+    const auto stored = [&] (bool withHash, bool withListOfA)
+    {
+        auto doc = document (false, "5", false);
+        doc.setProperty ("sourceKey", key, nullptr);
+        if (withHash)
+            doc.setProperty ("sampleAHash", quimber::uidoc::formatContentHash (*hash), nullptr);
+        quimber::RenderedTake take;
+        take.pattern = "1020102010201020";
+        for (size_t i = 0; i < storedStarts.size(); ++i)
+            take.slices[0].push_back (quimber::test::makeSlice (storedStarts[i], i + 1 < storedStarts.size() ? storedStarts[i + 1] : 88200, 0));
+        take.slicesKnown[0] = withListOfA;
+        juce::ValueTree liveEngine ("LiveEngine");
+        liveEngine.appendChild (quimber::RenderedTake::toValueTree (take), nullptr);
+        doc.appendChild (liveEngine, nullptr);
+        return doc;
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool touched, withHash, withListOfA;
+        bool storedSlices; // else the ones detected in the file
+    };
+    const Case cases[] = {
+        { "as saved", false, true, true, true },
+        { "touched, the same bytes", true, true, true, true },
+        { "touched, a document without the hash", true, false, true, false },
+        { "as saved, no list stored for A", false, true, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (source.setLastModificationTime (c.touched ? savedTime + juce::RelativeTime::hours (1) : savedTime));
+        QuimberAudioProcessor local;
+        local.prepareToPlay (48000, 256);
+        const auto chunk = chunkWithDocument (stored (c.withHash, c.withListOfA));
+        local.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        Access::regenerateRequested (local) = true;
+        juce::MemoryBlock saved;
+        local.getStateInformation (saved); // regenerates first
+
+        const auto workflow = parseDocument (local.getMainComponentState()).getChildWithName ("CreativeWorkflow");
+        const auto take = quimber::RenderedTake::fromValueTree (workflow.getChild (0), false);
+        ASSERT_NE (take, nullptr);
+        std::vector<std::int64_t> starts;
+        for (const auto& slice : take->slices[0])
+            starts.push_back (slice.start);
+        EXPECT_FALSE (starts.empty());
+        EXPECT_EQ (starts == storedStarts, c.storedSlices);
+    }
 }
