@@ -265,6 +265,7 @@ private:
     void pushKnobsIntoEngine();
     void restoreRenderedAudio (const juce::ValueTree& root);
     juce::String missingSourcesText() const; // the sources kept without their files, named
+    juce::String cutShortNotes() const;      // the loaded sources whose files were cut short, named
     void releaseNotRecalled();                // the workflow changed: what a restore could not recall goes
     std::optional<juce::String> contentHashText (int source) const; // of the loaded file, while it is as loaded
 

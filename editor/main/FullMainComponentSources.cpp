@@ -146,15 +146,21 @@ bool FullMainComponent::loadSourceFile (const juce::File& file, int source)
     const auto note = cutShortNote (slots, source, file);
     if (note.isNotEmpty())
     {
-        juce::StringArray notes;
-        for (int each = 0; each < 2; ++each)
-            notes.add (cutShortNote (slots, each, sourceFiles[(size_t) each]));
-        notes.removeEmptyStrings();
-        statusLabel.setText (notes.joinIntoString (" / "), juce::dontSendNotification);
+        statusLabel.setText (cutShortNotes(), juce::dontSendNotification);
         if (! loadingFullState)
             showModernAlert (this, "File cut short", note, noticeAlert, nullptr);
     }
     return true;
+}
+
+juce::String FullMainComponent::cutShortNotes() const
+{
+    juce::StringArray notes;
+    for (int i = 0; i < 2; ++i)
+        if (isSourceLoaded (i))
+            notes.add (cutShortNote (engine->getSources(), i, sourceFiles[(size_t) i]));
+    notes.removeEmptyStrings();
+    return notes.joinIntoString (" / ");
 }
 
 void FullMainComponent::rememberSampleFolder (const juce::File& loadedFile)

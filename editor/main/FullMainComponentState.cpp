@@ -379,10 +379,13 @@ void FullMainComponent::loadFullState (const void* data, int size)
     for (int i = 0; i < 2; ++i)
         normalized[(size_t) i] = recall && sourceSelections[(size_t) i].gain != 1.0f;
     updateSourceControls();
-    if (! recall)
-        statusLabel.setText (quimber::uistate::recallRefusedStatus, juce::dontSendNotification);
-    else if (anyKept)
-        statusLabel.setText (missingSourcesText(), juce::dontSendNotification);
+    // What the restore could not do, and the files it loaded cut short, which their loads named.
+    juce::StringArray status { ! recall ? juce::String (quimber::uistate::recallRefusedStatus)
+                                        : anyKept ? missingSourcesText() : juce::String(),
+                               cutShortNotes() };
+    status.removeEmptyStrings();
+    if (! status.isEmpty())
+        statusLabel.setText (status.joinIntoString (" / "), juce::dontSendNotification);
 }
 
 juce::String FullMainComponent::missingSourcesText() const

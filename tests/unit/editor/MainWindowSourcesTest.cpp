@@ -361,6 +361,13 @@ TEST_F (MainWindowSources, AFileCutShortLoadsWithANoticeAndTheStatusLineSaysSo)
     EXPECT_TRUE (alertsOver (restored).empty());
     EXPECT_EQ (restoredAccess.status(), notes);
 
+    // What the restore itself says does not hide the note of a file it loaded cut short.
+    ASSERT_TRUE (file ("cut.mp3").moveFileTo (file ("away.mp3")));
+    FullMainComponent withoutB;
+    SourcesTestAccess withoutBAccess { withoutB };
+    withoutB.loadFullState (document.getData(), (int) document.getSize());
+    EXPECT_EQ (withoutBAccess.status(), "Source B missing: " + file ("cut.mp3").getFullPathName() + " / " + wavNote);
+
     // A whole file says nothing.
     window.updateStatusLine();
     const auto statusBefore = access.status();
