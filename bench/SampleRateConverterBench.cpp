@@ -123,7 +123,7 @@ void BM_ResampleTwentyMinutesStereo (benchmark::State& state)
 }
 
 // Arg: threads, 0 for the automatic count (counter "threads"). Run it under taskset to see the
-// automatic count follow the CPUs the process may use.
+// automatic count follow the CPUs the process may use. CPU time is that of every thread.
 void BM_ResampleOneMillionFramesStereo (benchmark::State& state)
 {
     constexpr double from = 44100.0, to = 48000.0;
@@ -157,5 +157,6 @@ BENCHMARK (BM_ResampleTwentyMinutesStereo)
 BENCHMARK (BM_ResampleOneMillionFramesStereo)
     ->Arg (0)
     ->Arg (1)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit (benchmark::kMillisecond);
