@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/audio/WavEncoding.h"
+#include "engine/audio/WorkerThreads.h"
 #include "engine/generation/RemixAudioProcessor.h"
 #include "engine/generation/SourceSlots.h"
 
@@ -18,7 +19,6 @@
 
 #include <sys/resource.h>
 
-#include <thread>
 
 namespace
 {
@@ -114,7 +114,7 @@ void BM_DecodeMp3AgainstMpg123 (benchmark::State& state)
     }
 
     // One thread decodes; only the check for non-finite samples spreads over the cores (at most 8).
-    totals.oursThreads = juce::jlimit (1, 8, (int) std::thread::hardware_concurrency());
+    totals.oursThreads = juce::jlimit (1, 8, quimber::usableCpuCount());
     benchtiming::reportSideBySide (state, totals);
     state.counters["MB"] = (double) file.getSize() / 1.0e6;
 }

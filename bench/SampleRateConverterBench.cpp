@@ -2,7 +2,8 @@
 // same repetition: ours with its automatic threads (wall time), ours on the calling thread (CPU time) and
 // soxr, which converts on one thread, fed in blocks of 65,536 frames as a streaming caller would (this
 // libsoxr's one-shot call on a whole 20-minute buffer is quadratic in the length). Counters: see
-// BenchTiming.h; cpu_ratio is the figure that does not move with the machine's load.
+// BenchTiming.h; cpu_ratio is the figure that does not move with the machine's load. A second
+// benchmark times one million stereo frames, short enough that starting workers must pay off.
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 
@@ -15,9 +16,8 @@
 
 namespace
 {
-juce::AudioBuffer<float> twentyMinutes (double rate)
+juce::AudioBuffer<float> stereoTestSignal (int frames)
 {
-    const int frames = (int) (rate * 60.0 * 20.0);
     juce::AudioBuffer<float> b (2, frames);
     uint32_t state = 12345;
     for (int c = 0; c < 2; ++c)
@@ -31,6 +31,11 @@ juce::AudioBuffer<float> twentyMinutes (double rate)
         }
     }
     return b;
+}
+
+juce::AudioBuffer<float> twentyMinutes (double rate)
+{
+    return stereoTestSignal ((int) (rate * 60.0 * 20.0));
 }
 
 // Whole buffer through soxr in blocks, flushed at the end; false when soxr reports an error.
@@ -116,6 +121,28 @@ void BM_ResampleTwentyMinutesStereo (benchmark::State& state)
         state.SkipWithError ("a conversion failed");
     reportSideBySide (state, totals);
 }
+
+// Arg: threads, 0 for the automatic count (counter "threads"). Run it under taskset to see the
+// automatic count follow the CPUs the process may use. CPU time is that of every thread.
+void BM_ResampleOneMillionFramesStereo (benchmark::State& state)
+{
+    constexpr double from = 44100.0, to = 48000.0;
+    static const auto input = stereoTestSignal (1000000);
+    const int threads = (int) state.range (0);
+    juce::AudioBuffer<float> output;
+    bool ok = resampleBuffer (input, from, to, output, threads); // the output is allocated once, untimed
+
+    for (auto _ : state)
+    {
+        ok = resampleBuffer (input, from, to, output, threads) && ok;
+        benchmark::DoNotOptimize (output.getReadPointer (0));
+    }
+
+    if (! ok)
+        state.SkipWithError ("a conversion failed");
+    state.counters["threads"] = threads > 0 ? threads
+                                            : quimber::resamplerThreadCount (quimber::resampledLength (input.getNumSamples(), from, to));
+}
 } // namespace
 
 BENCHMARK (BM_ResampleTwentyMinutesStereo)
@@ -125,4 +152,11 @@ BENCHMARK (BM_ResampleTwentyMinutesStereo)
     ->Iterations (1)
     ->Repetitions (5)
     ->DisplayAggregatesOnly (true)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (BM_ResampleOneMillionFramesStereo)
+    ->Arg (0)
+    ->Arg (1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit (benchmark::kMillisecond);

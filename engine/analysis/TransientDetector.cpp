@@ -8,7 +8,6 @@
 #include <limits>
 #include <new>
 #include <numeric>
-#include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
  #include <emmintrin.h>
@@ -315,7 +314,7 @@ int TransientDetector::workersFor (int64_t items, int64_t minimumItemsPerWorker)
     if (threadCount > 0)
         return (int) std::min<int64_t> (std::min (threadCount, maxExplicitWorkers), items);
 
-    const int cores = juce::jlimit (1, maxAutomaticWorkers, (int) std::thread::hardware_concurrency());
+    const int cores = juce::jlimit (1, maxAutomaticWorkers, quimber::usableCpuCount());
     return (int) juce::jlimit<int64_t> (1, cores, items / minimumItemsPerWorker);
 }
 

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cmath>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace
@@ -82,8 +81,7 @@ int resamplerTapCount (double sourceRate, double targetRate)
 
 int resamplerThreadCount (int64_t outputFrames)
 {
-    const int hardware = (int) juce::jmax (1u, std::thread::hardware_concurrency());
-    return (int) juce::jlimit<int64_t> (1, hardware, outputFrames / minChunk);
+    return (int) juce::jlimit<int64_t> (1, quimber::usableCpuCount(), outputFrames / minChunk);
 }
 } // namespace quimber
 

@@ -8,6 +8,9 @@
 
 namespace quimber
 {
+// CPUs this process may run on, at least 1: what an automatic worker count is limited by.
+int usableCpuCount() noexcept;
+
 // Calls fn (w) for w = 0..workers-1, worker 0 on the calling thread. A worker whose thread
 // cannot be started runs on the calling thread afterwards, so every share is done exactly once.
 // Every thread is joined whatever a share throws; the first exception is then rethrown to the

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace
@@ -28,7 +27,7 @@ constexpr int maxWorkers = 8;
 
 int workersFor (int64_t samples) noexcept
 {
-    const auto cores = (int64_t) juce::jlimit (1, maxWorkers, (int) std::thread::hardware_concurrency());
+    const auto cores = (int64_t) juce::jlimit (1, maxWorkers, quimber::usableCpuCount());
     return (int) juce::jlimit<int64_t> (1, cores, samples / minSamplesPerWorker);
 }
 

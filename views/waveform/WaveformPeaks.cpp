@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace waveform
 {
@@ -57,7 +56,7 @@ std::vector<float> buildPeakCache (const juce::AudioBuffer<float>& buffer, int s
         return peaks;
 
     const int channels = buffer.getNumChannels();
-    const int cores = (int) std::max (1u, std::thread::hardware_concurrency());
+    const int cores = quimber::usableCpuCount();
     const int workers = (int) std::clamp<std::int64_t> (samples * channels / minSamplesPerWorker, 1,
                                                          std::min ({ cores, maxWorkers, (int) count }));
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "engine/analysis/TransientDetector.h"
+#include "engine/audio/SampleRateConverter.h"
 #include "engine/audio/WorkerThreads.h"
 
 #include <atomic>
 #include <new>
+#include <sched.h>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 // A share that throws, on the calling thread or on a worker, neither ends the process nor leaves
 // a thread running: every share still runs once, and the exception reaches the caller afterwards.
@@ -49,4 +54,46 @@ TEST (WorkerThreads, EveryThreadIsJoinedWhateverAShareThrows)
     int total = 0;
     quimber::runWorkers (4, [&] (int) { static std::mutex m; std::lock_guard<std::mutex> l (m); ++total; });
     EXPECT_EQ (total, 4);
+}
+
+// Pinned to fewer CPUs than the machine has (as taskset does), a thread gets as many as its mask
+// allows, and the automatic worker counts of long jobs stop there instead of at the machine's count.
+TEST (WorkerThreads, AutomaticCountsFollowTheCpusThisThreadMayUse)
+{
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    ASSERT_EQ (sched_getaffinity (0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ (quimber::usableCpuCount(), CPU_COUNT (&allowed));
+
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET ((size_t) cpu, &allowed))
+            cpus.push_back (cpu);
+
+    struct Counts { bool pinned = false; int usable = 0, converter = 0, detector = 0; };
+    for (const int pinned : { 1, 2 })
+    {
+        if (pinned > (int) cpus.size())
+            continue;
+
+        Counts counts;
+        std::thread ([&]
+        {
+            cpu_set_t mask;
+            CPU_ZERO (&mask);
+            for (int i = 0; i < pinned; ++i)
+                CPU_SET ((size_t) cpus[(size_t) i], &mask);
+            if (sched_setaffinity (0, sizeof mask, &mask) != 0)
+                return;
+            counts.pinned = true;
+            counts.usable = quimber::usableCpuCount();
+            counts.converter = quimber::resamplerThreadCount (int64_t (1) << 30);
+            counts.detector = TransientDetector().threadsFor (int64_t (1) << 30);
+        }).join();
+
+        ASSERT_TRUE (counts.pinned) << pinned;
+        EXPECT_EQ (counts.usable, pinned);
+        EXPECT_EQ (counts.converter, pinned);
+        EXPECT_EQ (counts.detector, pinned);
+    }
 }
