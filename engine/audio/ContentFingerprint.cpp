@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace
@@ -131,7 +130,7 @@ std::optional<std::uint64_t> fingerprintContent (const RegularFileInput& file, c
         const std::int64_t blocks = (size + blockBytes - 1) / blockBytes;
         std::vector<std::uint64_t> hashes ((std::size_t) blocks);
 
-        const int cores = juce::jlimit (1, maxWorkers, (int) std::thread::hardware_concurrency());
+        const int cores = juce::jlimit (1, maxWorkers, usableCpuCount());
         const int workers = (int) juce::jlimit<std::int64_t> (1, cores, blocks / minBlocksPerWorker);
         std::atomic<bool> failed { false };
 
