@@ -406,8 +406,7 @@ bool QuimberAudioProcessor::regenerateHeadless()
         document.appendChild (controls, nullptr);
     }
     const auto& slots = engine.getSources();
-    const auto hashOf = [&slots] (int i) { return slots.getFingerprint (i) ? std::optional<uint64_t> (slots.getFingerprint (i)->hash) : std::nullopt; };
-    const bool keyMatches = doc::sourcesUnchanged (document, entries, { hashOf (0), hashOf (1) });
+    const bool keyMatches = doc::sourcesUnchanged (document, entries, { slots.getContentHash (0), slots.getContentHash (1) });
     double sensitivity = quimber::strictDoubleOr (controls, doc::sensitivity, 50.0);
     sensitivity = juce::jlimit (0.0, 1.0, (std::isfinite (sensitivity) ? sensitivity : 50.0) / 100.0);
 

@@ -246,8 +246,7 @@ void FullMainComponent::loadFullState (const void* data, int size)
         if (stays)
         {
             entries[index] = doc::sourceKeyEntry (file);
-            if (const auto& fingerprint = engine->getSources().getFingerprint (i))
-                hashes[index] = fingerprint->hash;
+            hashes[index] = engine->getSources().getContentHash (i);
             continue;
         }
 

@@ -541,3 +541,9 @@ const std::optional<quimber::ContentFingerprint>& SourceSlots::getFingerprint (i
     static const std::optional<quimber::ContentFingerprint> none;
     return isValidIndex (index) ? slots[(size_t) index].fingerprint : none;
 }
+
+std::optional<std::uint64_t> SourceSlots::getContentHash (int index) const noexcept
+{
+    const auto& fingerprint = getFingerprint (index);
+    return fingerprint ? std::optional<std::uint64_t> (fingerprint->hash) : std::nullopt;
+}

@@ -107,6 +107,7 @@ public:
     // The content hash of the file the slot was loaded from, taken while loading; none for an
     // empty slot or when the file could not be read whole a second time.
     const std::optional<quimber::ContentFingerprint>& getFingerprint (int index) const noexcept;
+    std::optional<std::uint64_t> getContentHash (int index) const noexcept; // the fingerprint's hash alone
 
     void clear (int index);
 
