@@ -949,12 +949,16 @@ TEST (MainWindowState, ASourceAwayWithoutStoredSlicesLeavesTheOtherSourcesEditsI
     {
         SCOPED_TRACE (aBack ? "Source A back" : "Source A still away");
         if (aBack)
+        {
             ASSERT_TRUE (away.moveFileTo (sources.a));
+        }
         Instance third;
         third.window.loadFullState (edited.getData(), (int) edited.getSize());
         EXPECT_EQ (third.access.view (1).getSliceMarkers(), markersB) << "B's edit";
         if (aBack)
+        {
             EXPECT_EQ (third.access.view (0).getSliceMarkers(), detectedA) << "A as detected, not emptied";
+        }
     }
 
     // B's list is in the document, A's is left out (not empty).

@@ -2,12 +2,12 @@
 
 #include "engine/audio/WavEncoding.h"
 #include "processor/QuimberAudioProcessor.h"
+#include "tests/unit/common/RandomBytes.h"
 #include "tests/unit/common/SandboxHome.h"
 #include "tests/unit/common/TestAudio.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace
 {
@@ -29,15 +29,6 @@ void write (const juce::File& file, const juce::MemoryBlock& bytes)
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk());
     ASSERT_TRUE (out.write (bytes.getData(), bytes.getSize()));
-}
-
-juce::MemoryBlock randomBytes (size_t size, unsigned seed)
-{
-    juce::MemoryBlock bytes (size);
-    std::mt19937 random (seed);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = (char) (random() & 0xff);
-    return bytes;
 }
 
 // The plug-in's state as the app stores it, with a rendered take that makes it large.
@@ -135,7 +126,7 @@ TEST (StandaloneSettings, ADamagedFileIsMovedAsideWholeAndTheSessionStartsEmpty)
     const auto file = folder.getChildFile ("Ostrel.settings");
     const auto session = savedSession (file);
 
-    const auto noise = randomBytes (65536, 11);
+    const auto noise = quimber::test::randomBytes (65536, 11);
     const auto storing = [&folder] (const juce::String& state)
     {
         const auto other = folder.getChildFile ("other.settings");
@@ -148,7 +139,7 @@ TEST (StandaloneSettings, ADamagedFileIsMovedAsideWholeAndTheSessionStartsEmpty)
     };
     const auto wrongShape = storing ("4000000000.VMjLgbPD");
     // Well-formed block text whose bytes are no state of this plug-in: it would start empty.
-    const auto notItsState = storing (randomBytes (200000, 7).toBase64Encoding());
+    const auto notItsState = storing (quimber::test::randomBytes (200000, 7).toBase64Encoding());
     juce::MemoryBlock chunk;
     ASSERT_TRUE (chunk.fromBase64Encoding (sessionState()));
     const auto halfAChunk = storing (juce::MemoryBlock (chunk.getData(), chunk.getSize() / 2).toBase64Encoding());

@@ -1,37 +1,27 @@
 #include "engine/audio/ContentFingerprint.h"
 
+#include "tests/unit/common/RandomBytes.h"
 #include "tests/unit/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <vector>
 
 using quimber::fingerprintContent;
 using quimber::hash64;
+using quimber::test::randomBytes;
 
 namespace
 {
-std::vector<char> randomBytes (std::size_t size, std::uint32_t seed)
-{
-    std::mt19937 random (seed);
-    std::vector<char> bytes (size);
-    for (std::size_t i = 0; i < size; i += 4)
-    {
-        const auto word = (std::uint32_t) random();
-        std::memcpy (bytes.data() + i, &word, std::min<std::size_t> (4, size - i));
-    }
-    return bytes;
-}
-
-bool writeBytes (const juce::File& file, const std::vector<char>& bytes)
+// Not File::replaceWithData, which deletes the file for no bytes.
+bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     juce::FileOutputStream out (file);
     if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
         return false;
-    out.write (bytes.data(), bytes.size());
+    out.write (bytes.getData(), bytes.getSize());
     out.flush();
     return out.getStatus().wasOk();
 }
@@ -43,12 +33,13 @@ std::optional<std::uint64_t> fingerprintOf (const juce::File& file)
 }
 
 // The fingerprint's definition, block by block on one thread.
-std::uint64_t expectedFingerprint (const std::vector<char>& bytes)
+std::uint64_t expectedFingerprint (const juce::MemoryBlock& bytes)
 {
+    const auto* data = static_cast<const char*> (bytes.getData());
     std::vector<std::uint64_t> blocks;
-    for (std::size_t at = 0; at < bytes.size(); at += quimber::fingerprintBlockBytes)
-        blocks.push_back (hash64 (bytes.data() + at, std::min (quimber::fingerprintBlockBytes, bytes.size() - at)));
-    return hash64 (blocks.data(), blocks.size() * sizeof (std::uint64_t), (std::uint64_t) bytes.size());
+    for (std::size_t at = 0; at < bytes.getSize(); at += quimber::fingerprintBlockBytes)
+        blocks.push_back (hash64 (data + at, std::min (quimber::fingerprintBlockBytes, bytes.getSize() - at)));
+    return hash64 (blocks.data(), blocks.size() * sizeof (std::uint64_t), (std::uint64_t) bytes.getSize());
 }
 } // namespace
 
@@ -73,9 +64,9 @@ TEST (ContentFingerprint, HashIsThePublishedXxh64)
 
     // Unaligned data gives the same hash as aligned data.
     const auto bytes = randomBytes (200, 3u);
-    std::vector<char> shifted (bytes.size() + 1);
-    std::memcpy (shifted.data() + 1, bytes.data(), bytes.size());
-    EXPECT_EQ (hash64 (shifted.data() + 1, bytes.size()), hash64 (bytes.data(), bytes.size()));
+    std::vector<char> shifted (bytes.getSize() + 1);
+    std::memcpy (shifted.data() + 1, bytes.getData(), bytes.getSize());
+    EXPECT_EQ (hash64 (shifted.data() + 1, bytes.getSize()), hash64 (bytes.getData(), bytes.getSize()));
 }
 
 TEST (ContentFingerprint, SameBytesGiveTheSameFingerprintWhateverTheFileAndItsTime)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/generation/SourceSlots.h"
+#include "tests/unit/common/ScratchFolder.h"
 #include "tests/unit/common/TestAudio.h"
 
 #include <cmath>
@@ -100,9 +101,8 @@ TEST (SourceDecoding, PcmFilesGiveTheFrameworkReadersSamples)
 // header states: never the stated length padded with silence, never without a word.
 TEST (SourceDecoding, FilesCutShortLoadTheFramesTheyHold)
 {
-    juce::TemporaryFile folderHolder;
-    const auto folder = folderHolder.getFile();
-    ASSERT_TRUE (folder.createDirectory());
+    const quimber::test::ScratchFolder scratch;
+    const auto& folder = scratch.get();
 
     struct Case
     {
@@ -164,5 +164,4 @@ TEST (SourceDecoding, FilesCutShortLoadTheFramesTheyHold)
             EXPECT_FALSE (slots.getCutShort (0).has_value());
         }
     }
-    folder.deleteRecursively();
 }
