@@ -76,12 +76,19 @@ bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending)
     return inside;
 }
 
-juce::int64 audioDataStart (juce::InputStream& in)
+juce::int64 audioDataStart (juce::InputStream& in, bool* lengthUnknown)
 {
+    if (lengthUnknown != nullptr)
+        *lengthUnknown = false;
+
     const auto total = in.getTotalLength();
     const auto container = containerOf (in);
     const bool riff = container == Container::riff;
     juce::int64 start = -1;
+
+    // RF64 files state -1 here by design: their lengths are in the "ds64" chunk.
+    unsigned char head[4] {};
+    const bool isRf64 = riff && in.setPosition (0) && in.read (head, 4) == 4 && hasTag (head, "RF64");
 
     for (juce::int64 pos = 12; container != Container::none && pos + 8 <= total;)
     {
@@ -92,9 +99,15 @@ juce::int64 audioDataStart (juce::InputStream& in)
         if (hasTag (chunk, riff ? "data" : "SSND"))
         {
             if (riff)
+            {
                 start = pos + 8;
+                if (lengthUnknown != nullptr)
+                    *lengthUnknown = lengthOf (chunk, true) == 0xffffffffu && ! isRf64;
+            }
             else if (in.read (chunk + 8, 4) == 4)
+            {
                 start = pos + 16 + (juce::int64) lengthOf (chunk + 4, false);
+            }
             break;
         }
 

@@ -14,6 +14,8 @@ bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending = nul
 // Where the first frame of a RIFF/RF64 WAVE file's "data" chunk, or of a FORM AIFF/AIFC file's
 // "SSND" chunk (after its offset field), lies in the stream, as the framework's readers find it;
 // -1 for other streams and when there is no such chunk. What the file holds of its audio is the
-// rest of the stream from there.
-juce::int64 audioDataStart (juce::InputStream& in);
+// rest of the stream from there. `lengthUnknown` (when given) tells whether a RIFF file's "data"
+// chunk states 0xFFFFFFFF bytes, which a writer that cannot seek back (streaming to a pipe) leaves
+// in place of the length: such a file states no length at all.
+juce::int64 audioDataStart (juce::InputStream& in, bool* lengthUnknown = nullptr);
 } // namespace quimber

@@ -308,11 +308,14 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     if (reader == nullptr)
         return LoadResult::unknownFormat;
 
-    const int64_t frames = reader->lengthInSamples;
+    const int64_t frames = reader->lengthInSamples; // what the file states
     const int64_t channels = (int64_t) reader->numChannels;
     const double rate = reader->sampleRate;
+    const bool plainFrames = isUncompressedFormat (reader->getFormatName());
 
-    if (frames < 1 || frames > std::numeric_limits<int>::max())
+    // A WAV or AIFF file may state far more than it holds (cut short, or streamed with a
+    // placeholder length): its limits apply to what it holds, found below.
+    if (frames < 1 || (! plainFrames && frames > std::numeric_limits<int>::max()))
         return LoadResult::badLength;
 
     if (channels < 1 || channels > maxChannels)
@@ -321,30 +324,15 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     if (! std::isfinite (rate) || rate < minSampleRate || rate > maxSampleRate)
         return LoadResult::badSampleRate;
 
-    if (frames > (int64_t) std::trunc (rate) * maxSeconds)
-        return LoadResult::tooLong;
-
-    // The header's claim decides the allocation, so it is checked before any memory is taken.
-    const int64_t bytes = channels * frames * (int64_t) sizeof (float);
-
-    if (bytes > quimber::maxAudioBufferBytes)
-    {
-        juce::Logger::writeToLog ("Source file refused: " + file.getFileName() + " claims " + juce::String (channels)
-                                  + " channels x " + juce::String (frames) + " frames (" + juce::String (bytes)
-                                  + " bytes decoded), above the limit of " + juce::String (quimber::maxAudioBufferBytes)
-                                  + " bytes for one source");
-        return LoadResult::overBudget;
-    }
-
     juce::AudioFormat* uncompressed = nullptr;
-    const bool plainFrames = isUncompressedFormat (reader->getFormatName());
     int64_t held = frames; // what the file holds of its audio, never more than it states
+    bool lengthUnknown = false;
 
     if (plainFrames)
     {
         // The frames are plain bytes: a file cut short holds what lies between its audio's start and its end.
         const int64_t bytesPerFrame = channels * std::max<int64_t> (1, ((int64_t) reader->bitsPerSample + 7) / 8);
-        const auto dataStart = quimber::audioDataStart (*opened);
+        const auto dataStart = quimber::audioDataStart (*opened, &lengthUnknown);
         const int64_t heldBytes = dataStart >= 0 ? std::max<int64_t> (0, fileSize - dataStart) : fileSize;
         held = std::min (frames, heldBytes / bytesPerFrame);
 
@@ -354,10 +342,27 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
                                       + " bytes of audio but holds only " + juce::String (heldBytes) + " bytes");
             return LoadResult::truncated;
         }
+        if (held > std::numeric_limits<int>::max())
+            return LoadResult::badLength;
 
         for (int i = 0; i < formats.getNumKnownFormats(); ++i)
             if (formats.getKnownFormat (i)->getFormatName() == reader->getFormatName())
                 uncompressed = formats.getKnownFormat (i);
+    }
+
+    if (held > (int64_t) std::trunc (rate) * maxSeconds)
+        return LoadResult::tooLong;
+
+    // What is held decides the allocation, so it is checked before any memory is taken.
+    const int64_t bytes = channels * held * (int64_t) sizeof (float);
+
+    if (bytes > quimber::maxAudioBufferBytes)
+    {
+        juce::Logger::writeToLog ("Source file refused: " + file.getFileName() + " holds " + juce::String (channels)
+                                  + " channels x " + juce::String (held) + " frames (" + juce::String (bytes)
+                                  + " bytes decoded), above the limit of " + juce::String (quimber::maxAudioBufferBytes)
+                                  + " bytes for one source");
+        return LoadResult::overBudget;
     }
 
     std::unique_ptr<juce::AudioBuffer<float>> buffer;
@@ -398,9 +403,10 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     if (! bufferIsFinite (*buffer))
         return LoadResult::nonFinite;
 
-    // Cut short: less audio than the header (WAV, AIFF) or the encoder's tag (MP3) states.
+    // Cut short: less audio than the header (WAV, AIFF) or the encoder's tag (MP3) states; a
+    // placeholder length states nothing.
     const int64_t loaded = buffer->getNumSamples();
-    const int64_t stated = plainFrames ? frames : quimber::mp3StatedLength (*reader);
+    const int64_t stated = plainFrames ? (lengthUnknown ? -1 : frames) : quimber::mp3StatedLength (*reader);
     std::optional<CutShort> cutShort;
     if (stated > loaded)
     {

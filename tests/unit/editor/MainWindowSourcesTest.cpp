@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 // Reaches the window's private state for the checks below.
@@ -245,8 +246,9 @@ TEST_F (MainWindowSources, ADamagedOrUnreadableFileAlertsAndChangesNothing)
     const auto gain = access.selection (0).gain;
     ASSERT_TRUE (access.normalized (0));
 
-    // A header that claims audio of which the file holds not one whole frame, one that claims
-    // 21 minutes, text dressed as audio, and a folder with an audio name.
+    // A header that claims audio of which the file holds not one whole frame, a file that holds
+    // 21 minutes (of silence, sparse: it takes no room on disk), text dressed as audio, and a
+    // folder with an audio name.
     auto header = quimber::test::makeWav (bursts (2, 4800, 0.5f), testRate, 16);
     file ("truncated.wav").replaceWithData (header.getData(), header.getSize() - 4800 * 4 + 3);
     {
@@ -255,8 +257,10 @@ TEST_F (MainWindowSources, ADamagedOrUnreadableFileAlertsAndChangesNothing)
         out.write ("RIFF", 4); out.writeInt ((int) (36 + dataBytes)); out.write ("WAVEfmt ", 8); out.writeInt (16);
         out.writeShort (1); out.writeShort (1); out.writeInt (48000); out.writeInt (96000); out.writeShort (2); out.writeShort (16);
         out.write ("data", 4); out.writeInt ((int) dataBytes);
-        out.writeRepeatedByte (0, 96000);
         file ("long.wav").replaceWithData (out.getData(), out.getDataSize());
+        std::error_code error;
+        std::filesystem::resize_file (file ("long.wav").getFullPathName().toStdString(), out.getDataSize() + dataBytes, error);
+        ASSERT_FALSE (error) << error.message();
     }
     file ("words.flac").replaceWithText ("not audio at all");
     file ("folder.wav").createDirectory();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -268,9 +269,10 @@ TEST_F (RemixSourcesTest, RefusedFilesLeaveThePreviousSourceAsItWas)
 
     auto nanAudio = quimber::test::makeAudio (1, 1000, [] (int, int i) { return i == 500 ? std::numeric_limits<float>::quiet_NaN() : 0.1f; });
 
-    // 100 bytes whose header claims 20 minutes at 384 kHz on 8 channels (14.7 GB as floats).
-    auto hostile = wavHeader (1, 8, 384000, 8, 3686400000u);
-    hostile.append (std::vector<char> (100 - hostile.getSize(), 0).data(), 100 - hostile.getSize());
+    // A header that claims 20 minutes at 384 kHz on 8 channels (14.7 GB as floats), in a file that
+    // holds 75,000,000 of those frames (2.4 GB as floats; sparse, so it takes no room on disk).
+    const auto hostile = wavHeader (1, 8, 384000, 8, 3686400000u);
+    const std::int64_t hostileSize = (std::int64_t) hostile.getSize() + 75000000LL * 8;
 
     // One minute of CD audio claimed, three bytes held: within the budget, but not one whole frame
     // (a file cut short loads the frames it holds).
@@ -282,7 +284,8 @@ TEST_F (RemixSourcesTest, RefusedFilesLeaveThePreviousSourceAsItWas)
         const char* name;
         juce::MemoryBlock bytes;
         R expected;
-        const char* logged; // a text the refusal logs, or null
+        const char* logged;         // a text the refusal logs, or null
+        std::int64_t sparseSize = 0; // the file grown to this size with a hole, when not 0
     };
 
     const Case cases[] = {
@@ -291,7 +294,7 @@ TEST_F (RemixSourcesTest, RefusedFilesLeaveThePreviousSourceAsItWas)
         { "low.wav", lowRate, R::badSampleRate, nullptr },
         { "nan.wav", quimber::test::makeWav (nanAudio, 44100.0, 32), R::nonFinite, nullptr },
         { "text.wav", juce::MemoryBlock ("not audio at all", 16), R::unknownFormat, nullptr },
-        { "hostile.wav", hostile, R::overBudget, "claims 8 channels x 460800000 frames" },
+        { "hostile.wav", hostile, R::overBudget, "holds 8 channels x 75000000 frames", hostileSize },
         { "truncated.wav", truncated, R::truncated, "holds only 3 bytes" },
     };
 
@@ -310,6 +313,12 @@ TEST_F (RemixSourcesTest, RefusedFilesLeaveThePreviousSourceAsItWas)
     {
         SCOPED_TRACE (c.name);
         const auto f = writeFile (c.name, c.bytes);
+        if (c.sparseSize > 0)
+        {
+            std::error_code error;
+            std::filesystem::resize_file (f.getFullPathName().toStdString(), (std::uintmax_t) c.sparseSize, error);
+            ASSERT_FALSE (error) << error.message();
+        }
 
         SourceSlots slots;
         LogCapture log;

@@ -165,3 +165,119 @@ TEST (SourceDecoding, FilesCutShortLoadTheFramesTheyHold)
         }
     }
 }
+
+namespace
+{
+void putBE32 (juce::MemoryBlock& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        static_cast<unsigned char*> (b.getData())[at + (size_t) i] = (unsigned char) (v >> (24 - 8 * i));
+}
+
+// Where the chunk `id` starts in a RIFF or FORM file (after the 12-byte header); the file must have it.
+size_t chunkAt (const juce::MemoryBlock& file, const char* id, bool bigEndian)
+{
+    const auto* u = static_cast<const unsigned char*> (file.getData());
+    size_t at = 12;
+    while (std::memcmp (u + at, id, 4) != 0)
+    {
+        const auto* l = u + at + 4;
+        const size_t length = bigEndian ? (size_t) l[0] << 24 | (size_t) l[1] << 16 | (size_t) l[2] << 8 | l[3]
+                                        : (size_t) l[3] << 24 | (size_t) l[2] << 16 | (size_t) l[1] << 8 | l[0];
+        at += 8 + length + length % 2;
+    }
+    return at;
+}
+} // namespace
+
+// The limits apply to the audio a file holds, not to a length its header states beyond its end: a
+// WAV streamed to a pipe (0xFFFFFFFF in place of its lengths) or a recording cut long before the
+// length it states loads what it holds, the memory sized from that; a file that holds more than
+// 20 minutes is still refused.
+TEST (SourceDecoding, LengthsStatedBeyondTheEndOfTheFileAreNoLimit)
+{
+    const quimber::test::ScratchFolder scratch;
+    const double rate = 8000.0;
+    const auto audioOf = [] (int frames) { return quimber::test::makeAudio (1, frames, [] (int, int i) { return 0.25f * std::sin (0.05f * (float) i); }); };
+    const auto wavOf = [&] (int frames) { return quimber::test::makeWav (audioOf (frames), rate, 16); };
+    const auto aiffOf = [&] (int frames)
+    {
+        juce::MemoryBlock bytes;
+        juce::AiffAudioFormat aiff;
+        std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, 1, 16, {}, 0));
+        const auto audio = audioOf (frames);
+        EXPECT_TRUE (writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, frames));
+        writer.reset();
+        return bytes;
+    };
+    const uint32_t twentyFiveMinutes = 25 * 60 * 8000;
+    constexpr int fiveSeconds = 5 * 8000;
+
+    // Streamed: both RIFF lengths left at 0xFFFFFFFF.
+    const auto streamed = [&] (int frames)
+    {
+        auto wav = wavOf (frames);
+        putLE32 (wav, 4, 0xffffffffu);
+        putLE32 (wav, chunkAt (wav, "data", false) + 4, 0xffffffffu);
+        return wav;
+    };
+    auto cutWav = wavOf (fiveSeconds);
+    putLE32 (cutWav, chunkAt (cutWav, "data", false) + 4, twentyFiveMinutes * 2);
+    putLE32 (cutWav, 4, (uint32_t) cutWav.getSize() - 8 + (twentyFiveMinutes - fiveSeconds) * 2);
+    auto cutAiff = aiffOf (fiveSeconds);
+    putBE32 (cutAiff, chunkAt (cutAiff, "COMM", true) + 10, twentyFiveMinutes); // after the channel count
+    putBE32 (cutAiff, chunkAt (cutAiff, "SSND", true) + 4, 8 + twentyFiveMinutes * 2);
+    // 100 bytes whose header states 20 minutes of 8 channels at 384 kHz (14.7 GB as floats).
+    juce::MemoryBlock hostile (100, true);
+    const unsigned char header[44] = { 'R', 'I', 'F', 'F', 92, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                       1, 0, 8, 0, 0, 0xdc, 5, 0, 0, 0xe0, 0x2e, 0, 8, 0, 8, 0, // PCM, 8 x 8 bits, 384 kHz
+                                       'd', 'a', 't', 'a' };
+    hostile.copyFrom (header, 0, sizeof (header));
+    putLE32 (hostile, 40, 3686400000u);
+    constexpr int hostileFrames = (100 - 44) / 8;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        SourceSlots::LoadResult expected;
+        int frames;       // loaded
+        int statedFrames; // the notice's length; 0: no notice
+    };
+    const Case cases[] = {
+        { "streamed.wav", streamed (fiveSeconds), SourceSlots::LoadResult::ok, fiveSeconds, 0 },
+        { "cut-long.wav", cutWav, SourceSlots::LoadResult::ok, fiveSeconds, (int) twentyFiveMinutes },
+        { "cut-long.aiff", cutAiff, SourceSlots::LoadResult::ok, fiveSeconds, (int) twentyFiveMinutes },
+        { "hostile.wav", hostile, SourceSlots::LoadResult::ok, hostileFrames, 460800000 },
+        { "streamed-21-minutes.wav", streamed (21 * 60 * 8000), SourceSlots::LoadResult::tooLong, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch.get().getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        SourceSlots slots;
+        const auto result = slots.loadFile (file, 0);
+        ASSERT_EQ (result, c.expected) << SourceSlots::describe (result);
+        if (result != SourceSlots::LoadResult::ok)
+            continue;
+
+        const auto& loaded = *slots.getBuffer (0);
+        ASSERT_EQ (loaded.getNumSamples(), c.frames);
+        EXPECT_EQ (slots.getReader (0)->lengthInSamples, c.frames);
+        if (c.frames == fiveSeconds)
+        {
+            const auto expected = audioOf (fiveSeconds);
+            for (int i = 0; i < fiveSeconds; i += 997)
+                EXPECT_NEAR (loaded.getSample (0, i), expected.getSample (0, i), 1.0 / 32768.0) << i;
+        }
+        const auto cut = slots.getCutShort (0);
+        EXPECT_EQ (cut.has_value(), c.statedFrames > 0);
+        if (cut.has_value())
+        {
+            EXPECT_EQ (cut->loadedFrames, c.frames);
+            EXPECT_EQ (cut->statedFrames, c.statedFrames);
+        }
+    }
+}
