@@ -267,7 +267,11 @@ private:
     juce::String missingSourcesText() const; // the sources kept without their files, named
     juce::String cutShortNotes() const;      // the loaded sources whose files were cut short, named
     void releaseNotRecalled();                // the workflow changed: what a restore could not recall goes
-    std::optional<juce::String> contentHashText (int source) const; // of the loaded file, while it is as loaded
+    void releaseKeptWorkflow();               // the sources changed: the kept workflow and what goes with it go
+    std::optional<juce::String> contentHashText (int source) const; // of the loaded file's bytes as loaded
+    juce::String sourceKeyEntryAsLoaded (int source) const;          // the loaded file as the load found it
+    // The "Controls" the document gets: the window's, with what a restore could not recall as it came.
+    juce::ValueTree createDocumentControlsTree() const;
 
     // Take creation steps (FullMainComponentCreation.cpp).
     bool currentTakeIsEditable() const;
@@ -398,6 +402,12 @@ private:
     };
     std::array<std::optional<KeptSource>, 2> keptSources;
     juce::ValueTree keptWorkflow; // the "CreativeWorkflow" a restore could not recall, as it came
+    // The document's "Controls" of a restore that could not recall, as they came, while the window
+    // shows the defaults: a kept source's range, gain and removed slice positions are written back
+    // from it for as long as the source is kept, the phrase presets and sensitivity, with the take
+    // view's selection (keptSelection), for as long as the workflow is.
+    juce::ValueTree keptControls;
+    std::optional<juce::String> keptSelection;
     std::array<std::unique_ptr<FileChoosers::Dialog>, 2> sourceChoosers;
     std::array<SourceSelection, 2> sourceSelections;
     juce::File lastRenderFile;

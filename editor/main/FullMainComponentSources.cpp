@@ -113,7 +113,7 @@ bool FullMainComponent::loadSourceFile (const juce::File& file, int source)
     stopSourceAudition();
     sourceFiles[i] = file;
     keptSources[i].reset(); // a file the user puts in the slot replaces one that was away
-    keptWorkflow = {};      // and changes the sources: a workflow kept from a restore goes as the history does
+    releaseKeptWorkflow();  // and changes the sources: a workflow kept from a restore goes as the history does
 
     if (! loadingFullState)
         rememberSampleFolder (file);

@@ -38,13 +38,14 @@ void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
     root.setProperty (doc::midiKey, midiKey, nullptr);
     for (int i = 0; i < 2; ++i)
         root.setProperty (doc::sourceSnapPrefix + juce::String (i), waveformViews[(size_t) i]->getSnapMode(), nullptr);
-    root.setProperty (doc::selectedEvents, doc::formatSelectedEvents (waveformViews[2]->getSelectedEventIds()), nullptr);
+    root.setProperty (doc::selectedEvents, keptSelection ? *keptSelection : doc::formatSelectedEvents (waveformViews[2]->getSelectedEventIds()),
+                      nullptr);
 
     // The slice lists (a hundred thousand elements with two sources of twenty minutes) are not
     // built into the tree: their text is written from the lists, mostly copied from the last save.
     quimber::DeferredSliceLists deferred;
     quimber::RenderedTake liveEngineTake;
-    root.appendChild (createControlsTree(), nullptr);
+    root.appendChild (createDocumentControlsTree(), nullptr);
     root.appendChild (keptWorkflow.isValid() ? keptWorkflow : workflowPanel.createState (&deferred), nullptr);
     if (auto liveEngine = createLiveEngineTree (liveEngineTake, deferred); liveEngine.isValid())
         root.appendChild (liveEngine, nullptr);
@@ -55,7 +56,8 @@ void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
     root.setProperty (doc::hostSyncEnabled, hostSyncEnabled, nullptr);
     root.setProperty (doc::midiTriggerEnabled, midiTriggerEnabled, nullptr);
     root.setProperty (doc::autoRegenerateOnChange, autoRegenerateOnChange, nullptr);
-    // A source that could not be loaded is written back as it was restored.
+    // A source that could not be loaded is written back as it was restored, a loaded one as it was
+    // loaded: a file written over since holds audio the takes were not made from.
     juce::String key;
     bool keyKnown = true;
     for (int i = 0; i < 2; ++i)
@@ -63,7 +65,7 @@ void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
         const auto& kept = keptSources[(size_t) i];
         root.setProperty (i == 0 ? doc::sampleAPath : doc::sampleBPath, kept ? kept->path : sourceFiles[(size_t) i].getFullPathName(), nullptr);
         keyKnown = keyKnown && (! kept || kept->keyEntry.has_value());
-        key += kept ? kept->keyEntry.value_or (juce::String()) : doc::sourceKeyEntry (sourceFiles[(size_t) i]);
+        key += kept ? kept->keyEntry.value_or (juce::String()) : sourceKeyEntryAsLoaded (i);
     }
     if (keyKnown)
         root.setProperty (doc::sourceKey, key, nullptr);
@@ -100,7 +102,7 @@ void FullMainComponent::saveFullState (juce::MemoryBlock& destination)
 juce::ValueTree FullMainComponent::createLiveEngineTree (quimber::RenderedTake& take, quimber::DeferredSliceLists& deferred) const
 {
     // Carries the engine's slice lists (with the user's edits) and the source rates across a reload.
-    take.controls = createControlsTree();
+    take.controls = createDocumentControlsTree();
     take.pattern = workflowPanel.pattern.toStdString();
     for (int i = 0; i < 2; ++i)
     {
@@ -245,7 +247,7 @@ void FullMainComponent::loadFullState (const void* data, int size)
                            && ((sourceFiles[index] == file && isSourceLoaded (i)) || loadSourceFile (file, i));
         if (stays)
         {
-            entries[index] = doc::sourceKeyEntry (file);
+            entries[index] = sourceKeyEntryAsLoaded (i);
             hashes[index] = engine->getSources().getContentHash (i);
             continue;
         }
@@ -290,8 +292,11 @@ void FullMainComponent::loadFullState (const void* data, int size)
 
     const bool recall = match && doc::sourcesUnchanged (root, entries, hashes);
 
-    // Not recalled: the loaded sources' places in the document and its workflow are kept as they
-    // came (until a file is loaded or a take is made), so that the files as they were recall them.
+    // Not recalled: the loaded sources' places in the document, its workflow and the controls that
+    // go with them are kept as they came (until a file is loaded or a take is made), so that the
+    // files as they were recall them.
+    keptControls = {};
+    keptSelection.reset();
     if (! recall && match && storedEntries.has_value())
     {
         for (int i = 0; i < 2; ++i)
@@ -308,6 +313,8 @@ void FullMainComponent::loadFullState (const void* data, int size)
             keptSources[index] = std::move (kept);
         }
         keptWorkflow = root.getChildWithName (doc::workflow);
+        keptControls = controls.createCopy();
+        keptSelection = root[doc::selectedEvents].toString();
     }
 
     applyControlsTree (recall ? controls : juce::ValueTree());
@@ -401,16 +408,85 @@ void FullMainComponent::releaseNotRecalled()
     for (auto& kept : keptSources)
         if (kept && kept->notRecalled)
             kept.reset();
+    releaseKeptWorkflow();
+    keptControls = {};
+}
+
+void FullMainComponent::releaseKeptWorkflow()
+{
     keptWorkflow = {};
+    keptSelection.reset();
 }
 
 std::optional<juce::String> FullMainComponent::contentHashText (int source) const
 {
-    // Only while the file is as it was loaded: the hash must describe the file the key names.
-    const auto& fingerprint = engine->getSources().getFingerprint (source);
-    if (! fingerprint.has_value() || ! isSourceLoaded (source) || ! fingerprint->describes (sourceFiles[(size_t) source]))
-        return std::nullopt;
-    return doc::formatContentHash (fingerprint->hash);
+    const auto hash = isSourceLoaded (source) ? engine->getSources().getContentHash (source) : std::nullopt;
+    return hash ? std::optional<juce::String> (doc::formatContentHash (*hash)) : std::nullopt;
+}
+
+juce::String FullMainComponent::sourceKeyEntryAsLoaded (int source) const
+{
+    const auto& file = sourceFiles[(size_t) source];
+    const auto stamp = isSourceLoaded (source) ? engine->getSources().getFileStamp (source) : std::nullopt;
+    return stamp ? doc::sourceKeyEntry (file.getFullPathName(), stamp->size, stamp->modifiedMs) : doc::sourceKeyEntry (file);
+}
+
+juce::ValueTree FullMainComponent::createDocumentControlsTree() const
+{
+    auto controls = createControlsTree();
+    if (! keptControls.isValid())
+        return controls;
+
+    const auto keep = [this, &controls] (const juce::String& name)
+    {
+        if (keptControls.hasProperty (name))
+            controls.setProperty (name, keptControls[name], nullptr);
+        else
+            controls.removeProperty (name, nullptr);
+    };
+    // The kept child in place of the window's (none where the document had none).
+    const auto keepChild = [] (const juce::ValueTree& current, const juce::ValueTree& kept)
+    {
+        auto parent = current.getParent();
+        const int at = parent.indexOf (current);
+        parent.removeChild (at, nullptr);
+        if (kept.isValid())
+            parent.addChild (kept.createCopy(), at, nullptr);
+    };
+
+    if (keptSelection.has_value())
+    {
+        keep (doc::phraseBars);
+        for (int k = 0; k < 4; ++k)
+        {
+            keep (doc::curveModePrefix + juce::String (k));
+            keep (doc::curveAmountPrefix + juce::String (k));
+        }
+        keep (doc::sensitivity);
+        keepChild (controls.getChildWithName (doc::eventCurves), keptControls.getChildWithName (doc::eventCurves));
+    }
+
+    const auto detectionOf = [] (const juce::ValueTree& tree, int source)
+    {
+        for (const auto& child : tree.getChildWithName (doc::rangeDetection))
+        {
+            std::int32_t index = -1;
+            if (child.hasType (doc::detectionSource) && quimber::readStrictInt (child, doc::detectionIndex, -1, index) && index == source)
+                return child;
+        }
+        return juce::ValueTree();
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        if (! keptSources[(size_t) i].has_value())
+            continue;
+        const juce::String n (i);
+        for (const auto* prefix : { doc::rangeStartPrefix, doc::rangeEndPrefix, doc::sourceGainPrefix })
+            keep (prefix + n);
+        if (const auto current = detectionOf (controls, i); current.isValid())
+            keepChild (current, detectionOf (keptControls, i));
+    }
+    return controls;
 }
 
 void FullMainComponent::resetForRestore()

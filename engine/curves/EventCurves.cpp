@@ -1,6 +1,7 @@
 #include "engine/curves/EventCurves.h"
 
 #include "engine/records/StrictProperties.h"
+#include "engine/records/UiDocumentNames.h"
 
 namespace quimber
 {
@@ -8,7 +9,7 @@ void EventCurves::readFrom (const juce::ValueTree& parent)
 {
     curves = makeDefaultCurves();
 
-    const auto tree = parent.getChildWithName ("EventCurves");
+    const auto tree = parent.getChildWithName (uidoc::eventCurves);
     std::int32_t version = 0;
     if (! tree.isValid() || ! readStrictInt (tree, "version", 0, version) || version != 1)
         return;
@@ -23,7 +24,7 @@ void EventCurves::readFrom (const juce::ValueTree& parent)
 
 juce::ValueTree createEventCurvesTree (const EventCurves& eventCurves)
 {
-    juce::ValueTree tree ("EventCurves");
+    juce::ValueTree tree (uidoc::eventCurves);
     tree.setProperty ("version", 1, nullptr);
 
     for (const auto& curve : eventCurves.curves)

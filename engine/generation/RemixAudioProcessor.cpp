@@ -10,7 +10,8 @@
 
 namespace
 {
-const juce::Identifier rangeDetectionId { "RangeDetection" }, sourceId { "Source" }, indexId { "index" },
+const juce::Identifier rangeDetectionId { quimber::uidoc::rangeDetection }, sourceId { quimber::uidoc::detectionSource },
+    indexId { quimber::uidoc::detectionIndex },
     removedId { "Removed" }, secondsId { "seconds" };
 
 constexpr float defaultSensitivity = 0.5f;

@@ -424,6 +424,13 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     if (cancel != nullptr && cancel->load())
         return LoadResult::cancelled;
 
+    // Written over while it loaded: the hash may not be of the audio decoded, so there is none.
+    if (fingerprint.has_value() && ! fingerprint->describes (file))
+    {
+        juce::Logger::writeToLog ("Source file changed while it loaded: " + file.getFileName() + " has no content hash");
+        fingerprint.reset();
+    }
+
     auto& slot = slots[(size_t) index];
     slot.buffer = std::move (buffer);
     slot.reader = std::make_unique<DecodedFileReader> (*reader);
@@ -431,6 +438,7 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     slot.sampleRate = rate;
     slot.converted.reset();
     slot.cutShort = cutShort;
+    slot.stamp = FileStamp { fileSize, modified };
     slot.fingerprint = fingerprint;
     return LoadResult::ok;
 }
@@ -539,6 +547,7 @@ void SourceSlots::clear (int index)
     slot.converted.reset();
     slot.convertedRate = 0.0;
     slot.cutShort.reset();
+    slot.stamp.reset();
     slot.fingerprint.reset();
 }
 
@@ -546,6 +555,11 @@ const std::optional<quimber::ContentFingerprint>& SourceSlots::getFingerprint (i
 {
     static const std::optional<quimber::ContentFingerprint> none;
     return isValidIndex (index) ? slots[(size_t) index].fingerprint : none;
+}
+
+std::optional<SourceSlots::FileStamp> SourceSlots::getFileStamp (int index) const noexcept
+{
+    return isValidIndex (index) ? slots[(size_t) index].stamp : std::nullopt;
 }
 
 std::optional<std::uint64_t> SourceSlots::getContentHash (int index) const noexcept

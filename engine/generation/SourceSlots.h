@@ -104,8 +104,17 @@ public:
     // Buffer and reader both present.
     bool isLoaded (int index) const noexcept;
 
+    // The loaded file's size and modification time as the load found them, whatever became of the
+    // file since; none for an empty slot or an index outside 0..2.
+    struct FileStamp
+    {
+        std::int64_t size = 0;
+        std::int64_t modifiedMs = 0;
+    };
+    std::optional<FileStamp> getFileStamp (int index) const noexcept;
+
     // The content hash of the file the slot was loaded from, taken while loading; none for an
-    // empty slot or when the file could not be read whole a second time.
+    // empty slot, when the file could not be read whole a second time or changed while it loaded.
     const std::optional<quimber::ContentFingerprint>& getFingerprint (int index) const noexcept;
     std::optional<std::uint64_t> getContentHash (int index) const noexcept; // the fingerprint's hash alone
 
@@ -120,6 +129,7 @@ private:
         std::unique_ptr<juce::AudioBuffer<float>> converted; // the file at convertedRate, while the source is there
         double convertedRate = 0.0;
         std::optional<CutShort> cutShort;
+        std::optional<FileStamp> stamp;
         std::optional<quimber::ContentFingerprint> fingerprint;
     };
 

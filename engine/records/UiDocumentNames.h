@@ -64,6 +64,13 @@ constexpr const char* rangeStartPrefix = "rangeStart";
 constexpr const char* rangeEndPrefix = "rangeEnd";
 constexpr const char* sourceGainPrefix = "sourceGain";
 
+// "Controls" children, in write order: the phrase curves, then each source's removed slice
+// positions (a "Source" child with its "index", 0 or 1, for each).
+constexpr const char* eventCurves = "EventCurves";
+constexpr const char* rangeDetection = "RangeDetection";
+constexpr const char* detectionSource = "Source";
+constexpr const char* detectionIndex = "index";
+
 // "CreativeWorkflow" attributes; its "Take" children carry "slot" (-1 the current take, 0..3 V1-V4).
 constexpr const char* seed = "seed";
 constexpr const char* seedLock = "seedLock";

@@ -42,8 +42,12 @@ juce::String sourceKeyEntry (const juce::File& file)
 {
     if (file == juce::File())
         return "|0|0;";
-    return file.getFullPathName() + "|" + juce::String (file.getSize()) + "|"
-           + juce::String (file.getLastModificationTime().toMilliseconds()) + ";";
+    return sourceKeyEntry (file.getFullPathName(), file.getSize(), file.getLastModificationTime().toMilliseconds());
+}
+
+juce::String sourceKeyEntry (const juce::String& path, juce::int64 size, juce::int64 modifiedMs)
+{
+    return path + "|" + juce::String (size) + "|" + juce::String (modifiedMs) + ";";
 }
 
 std::optional<std::array<juce::String, 2>> splitSourceKey (const juce::String& key, const std::array<juce::String, 2>& paths)

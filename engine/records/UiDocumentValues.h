@@ -16,6 +16,7 @@ namespace quimber::uidoc
 // milliseconds since the epoch + ";". No file gives "|0|0;"; a file that is gone gives its path
 // with size 0 and time 0.
 juce::String sourceKeyEntry (const juce::File& file);
+juce::String sourceKeyEntry (const juce::String& path, juce::int64 size, juce::int64 modifiedMs); // as found earlier
 
 // A stored "sourceKey" cut into Source A's and Source B's parts, given the two stored paths;
 // none when it is not two such parts for exactly those paths.

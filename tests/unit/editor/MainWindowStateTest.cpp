@@ -758,13 +758,23 @@ TEST (MainWindowState, ATakeMadeWhileASourceIsAwayGivesItsSlicesBackWhenRecalled
 
 namespace
 {
-// A session with a slice edit on each source, V1 and a newer current take.
+// A session with a slice edit on each source, a removed slice, V1 and a newer current take, and
+// every control a refused recall resets away from its default: sensitivity, a range, a gain,
+// the phrase presets and a selection in the take view.
 struct SavedSession
 {
     juce::MemoryBlock chunk;
     juce::String takeId, variationId;
     std::array<std::vector<std::int64_t>, 2> markers;
+    juce::String controls;           // the document's "Controls", as XML
+    juce::String selectedEvents;
+    std::vector<double> removedFromA; // seconds
 };
+
+juce::String controlsText (const juce::ValueTree& document)
+{
+    return document.getChildWithName (quimber::uidoc::controls).toXmlString();
+}
 
 void saveSession (const Sources& sources, SavedSession& session)
 {
@@ -772,12 +782,20 @@ void saveSession (const Sources& sources, SavedSession& session)
     auto& a = first.access;
     ASSERT_TRUE (first.window.loadSourceFile (sources.a, 0));
     ASSERT_TRUE (first.window.loadSourceFile (sources.b, 1));
+    a.knob ("sensitivity").setValue (80.0, juce::sendNotificationSync);
     for (int i = 0; i < 2; ++i)
     {
         const auto& slices = a.engine().getSlices (i);
-        ASSERT_GE (slices.size(), 2u);
+        ASSERT_GE (slices.size(), 3u);
         first.window.sliceAdded ((slices[0].start + slices[1].start) / 2 + 7, i);
     }
+    first.window.sliceRemoved (2, 0);
+    ASSERT_EQ (a.engine().getRemovedSeconds (0).size(), 1u);
+    a.changeRange (0, 0.25, 0.75);
+    a.normalize (1);
+    a.eventCurves().phraseBars = 2;
+    a.eventCurves().curveMode[0] = 3;
+    a.eventCurves().curveAmount[0] = 0.4f;
     a.clickCreate();
     a.panel().cardClicked (0);
     a.clickCreate();
@@ -787,7 +805,41 @@ void saveSession (const Sources& sources, SavedSession& session)
     ASSERT_NE (session.takeId, session.variationId);
     for (int i = 0; i < 2; ++i)
         session.markers[(size_t) i] = a.view (i).getSliceMarkers();
+    const auto& events = a.panel().currentTake()->arrangement.events;
+    ASSERT_GE (events.size(), 2u);
+    a.view (2).setSelectedEvents ({ events[0].id, events[1].id });
+    session.removedFromA = a.engine().getRemovedSeconds (0);
     session.chunk = first.chunk();
+
+    const auto document = documentOf (session.chunk);
+    session.controls = controlsText (document);
+    session.selectedEvents = document[quimber::uidoc::selectedEvents].toString();
+    ASSERT_TRUE (session.selectedEvents.isNotEmpty());
+}
+
+// What a refused recall shows: the defaults of everything it could not recall.
+void expectRefusedRecallShowsDefaults (MainWindowStateTestAccess& b)
+{
+    EXPECT_EQ (b.knob ("sensitivity").getValue(), 50.0);
+    EXPECT_TRUE (b.selection (0).isWholeSource());
+    EXPECT_EQ (b.selection (1).gain, 1.0f);
+    EXPECT_EQ (b.eventCurves().phraseBars, 1);
+    EXPECT_TRUE (b.engine().getRemovedSeconds (0).empty());
+    EXPECT_TRUE (b.view (2).getSelectedEventIds().empty());
+}
+
+// The controls and selection of the saved session, shown again.
+void expectSessionControls (MainWindowStateTestAccess& c, const SavedSession& session)
+{
+    EXPECT_EQ (c.knob ("sensitivity").getValue(), 80.0);
+    EXPECT_EQ (c.selection (0).rangeStart, 0.25);
+    EXPECT_EQ (c.selection (0).rangeEnd, 0.75);
+    EXPECT_NE (c.selection (1).gain, 1.0f);
+    EXPECT_TRUE (c.normalized (1));
+    EXPECT_EQ (c.eventCurves().phraseBars, 2);
+    EXPECT_EQ (c.eventCurves().curveMode[0], 3);
+    EXPECT_EQ (c.engine().getRemovedSeconds (0), session.removedFromA);
+    EXPECT_EQ (quimber::uidoc::formatSelectedEvents (c.view (2).getSelectedEventIds()), session.selectedEvents);
 }
 
 std::vector<juce::String> takeIdsIn (const juce::ValueTree& document)
@@ -839,14 +891,17 @@ TEST (MainWindowState, WhatARestoreCouldNotRecallStaysInTheDocumentUntilTheFileI
             auto& b = other.access;
             EXPECT_EQ (b.status(), quimber::uistate::recallRefusedStatus);
             EXPECT_EQ (b.panel().currentTake(), nullptr);
+            expectRefusedRecallShowsDefaults (b);
             for (int tick = 0; tick < 3; ++tick)
                 other.window.timerCallback();
             chunk = other.chunk();
 
-            // Still in the document, as it came.
+            // Still in the document, as it came: the workflow and the controls that go with it.
             const auto document = documentOf (chunk);
             EXPECT_EQ (takeIdsIn (document), (std::vector<juce::String> { session.takeId, session.variationId }));
             EXPECT_EQ (document[quimber::uidoc::sourceKey].toString(), storedKey);
+            EXPECT_EQ (controlsText (document), session.controls);
+            EXPECT_EQ (document[quimber::uidoc::selectedEvents].toString(), session.selectedEvents);
         }
 
         ASSERT_TRUE (r.bringBack());
@@ -859,6 +914,7 @@ TEST (MainWindowState, WhatARestoreCouldNotRecallStaysInTheDocumentUntilTheFileI
         EXPECT_TRUE (c.panel().slots[0] != nullptr && c.panel().slots[0]->takeId == session.variationId);
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ (c.view (i).getSliceMarkers(), session.markers[(size_t) i]) << "the slice edits of source " << i;
+        expectSessionControls (c, session);
     }
 }
 
@@ -881,6 +937,9 @@ TEST (MainWindowState, ANewTakeOrAnotherFileEndsWhatARestoreCouldNotRecall)
         ASSERT_NE (b.panel().currentTake(), nullptr);
         const auto document = documentOf (other.chunk());
         EXPECT_EQ (takeIdsIn (document), (std::vector<juce::String> { b.panel().currentTake()->takeId }));
+        EXPECT_EQ (controlsText (document), other.window.createControlsTree().toXmlString()) << "the controls as shown";
+        EXPECT_EQ (document[quimber::uidoc::selectedEvents].toString(),
+                   quimber::uidoc::formatSelectedEvents (b.view (2).getSelectedEventIds()));
         EXPECT_EQ (document[quimber::uidoc::sourceKey].toString(),
                    quimber::uidoc::sourceKeyEntry (sources.a) + quimber::uidoc::sourceKeyEntry (sources.b));
         const auto& fingerprint = b.engine().getSources().getFingerprint (0);
@@ -898,6 +957,15 @@ TEST (MainWindowState, ANewTakeOrAnotherFileEndsWhatARestoreCouldNotRecall)
         ASSERT_TRUE (other.window.loadSourceFile (sources.b, 1));
         const auto document = documentOf (other.chunk());
         EXPECT_TRUE (takeIdsIn (document).empty());
+        // A's range stays with A's place; B's gain, the sensitivity and the selection went with the workflow.
+        const auto controls = document.getChildWithName (quimber::uidoc::controls);
+        const auto storedControls = stored.getChildWithName (quimber::uidoc::controls);
+        EXPECT_EQ (controls["rangeStart0"].toString(), storedControls["rangeStart0"].toString());
+        const auto removedFromA = [] (const juce::ValueTree& c) { return c.getChildWithName ("RangeDetection").getChild (0).toXmlString(); };
+        EXPECT_EQ (removedFromA (controls), removedFromA (storedControls));
+        EXPECT_EQ ((double) controls["sourceGain1"], 1.0);
+        EXPECT_EQ ((double) controls["sensitivity"], 50.0);
+        EXPECT_EQ (document[quimber::uidoc::selectedEvents].toString(), juce::String());
         const auto keyA = quimber::uidoc::splitSourceKey (stored[quimber::uidoc::sourceKey].toString(),
                                                           { sources.a.getFullPathName(), sources.b.getFullPathName() });
         ASSERT_TRUE (keyA.has_value());
@@ -967,4 +1035,52 @@ TEST (MainWindowState, ASourceAwayWithoutStoredSlicesLeavesTheOtherSourcesEditsI
     const auto stored = quimber::RenderedTake::fromValueTree (juce::ValueTree::fromXml (*xml).getChildWithName (quimber::uidoc::liveEngine).getChild (0), true);
     ASSERT_NE (stored, nullptr);
     EXPECT_EQ (stored->slicesKnown, (std::array<bool, 2> { false, true }));
+}
+
+// A file written over while its session is open holds audio the takes were not made from: the
+// document keeps describing the file as it was loaded, so that the next opening refuses the new
+// audio and recalls the session once the loaded bytes are back, whatever their time.
+TEST (MainWindowState, TheDocumentDescribesTheSourcesAsTheyWereLoaded)
+{
+    SandboxHome home;
+    Sources sources;
+    const auto loadedKey = quimber::uidoc::sourceKeyEntry (sources.a) + quimber::uidoc::sourceKeyEntry (sources.b);
+    juce::MemoryBlock loadedBytes;
+    ASSERT_TRUE (sources.a.loadFileAsData (loadedBytes));
+    const auto loadedTime = sources.a.getLastModificationTime();
+
+    juce::MemoryBlock chunk;
+    juce::String takeId, hashA;
+    {
+        Instance first;
+        ASSERT_TRUE (first.window.loadSourceFile (sources.a, 0));
+        ASSERT_TRUE (first.window.loadSourceFile (sources.b, 1));
+        first.access.clickCreate();
+        ASSERT_NE (first.access.panel().currentTake(), nullptr);
+        takeId = first.access.panel().currentTake()->takeId;
+        hashA = documentOf (first.chunk())[quimber::uidoc::sampleAHash].toString();
+        ASSERT_TRUE (quimber::uidoc::parseContentHash (hashA).has_value());
+
+        // An audio editor saves over A: same size, other audio, a new time.
+        rewriteWithOtherBytes (sources.a, loadedTime + juce::RelativeTime::hours (1));
+        chunk = first.chunk();
+        const auto document = documentOf (chunk);
+        EXPECT_EQ (document[quimber::uidoc::sourceKey].toString(), loadedKey);
+        EXPECT_EQ (document[quimber::uidoc::sampleAHash].toString(), hashA);
+    }
+
+    {
+        Instance other;
+        restoreInto (other, chunk);
+        EXPECT_EQ (other.access.status(), quimber::uistate::recallRefusedStatus) << "the new audio is not what the takes were made from";
+        EXPECT_EQ (other.access.panel().currentTake(), nullptr);
+    }
+
+    ASSERT_TRUE (sources.a.replaceWithData (loadedBytes.getData(), loadedBytes.getSize()));
+    ASSERT_TRUE (sources.a.setLastModificationTime (loadedTime + juce::RelativeTime::hours (2)));
+    Instance back;
+    restoreInto (back, chunk);
+    EXPECT_NE (back.access.status(), quimber::uistate::recallRefusedStatus);
+    const auto take = back.access.panel().currentTake();
+    EXPECT_TRUE (take != nullptr && take->takeId == takeId);
 }
