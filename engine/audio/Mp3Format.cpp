@@ -216,8 +216,10 @@ public:
             && decoderDelay >= 0 && frames > 0 && (juce::int64) length == (juce::int64) frames * samplesPerFrame)
             skippedAtStart = encoderDelay + decoderDelay;
 
+        // The scan counts the frames after the tag's own; a count one above that is an encoder's
+        // that counts the tag's frame too, and the file is whole.
         long encoderPadding = -1;
-        if (taggedFrames >= 0)
+        if (taggedFrames >= 0 && taggedFrames != (juce::int64) frames + 1)
         {
             if (mpg123_getstate (h, MPG123_ENC_PADDING, &encoderPadding, nullptr) != MPG123_OK)
                 encoderPadding = -1;

@@ -16,7 +16,8 @@ namespace quimber
 // rest of the file is searched for more Layer III frames, free format included: when there are
 // none, the reader's length shrinks to what decoded and the rest of the read is silence; when there
 // are, the read fails, so that no audio after the damage is dropped without a word (see
-// mp3ReadProblem). A file that holds fewer frames than its tag counts is cut short (mp3StatedLength).
+// mp3ReadProblem). A file that holds fewer frames than its tag counts is cut short (mp3StatedLength),
+// unless the count is one above: some encoders count the tag's own frame.
 class Mp3Format : public juce::AudioFormat
 {
 public:
@@ -57,7 +58,8 @@ juce::String mp3ReadProblemDetail (const juce::AudioFormatReader& reader);
 
 // The length in frames that the encoder's Xing/Info tag states, less the encoder's delay and
 // padding where its LAME tag gives them: what the reader's length is when the file is whole.
-// -1 without a tag that counts frames, and for readers of other formats.
+// -1 without a tag that counts frames, when the count is one above the frames the file holds (a
+// whole file whose encoder counted the tag's own frame), and for readers of other formats.
 juce::int64 mp3StatedLength (const juce::AudioFormatReader& reader) noexcept;
 
 // The sample rate and channel count of the first run of at least minFrames Layer III frames,

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -359,6 +360,50 @@ TEST_F (Mp3Sources, AtMostAKilobyteOfJunkMayComeBeforeTheAudio)
         ASSERT_EQ (result, R::ok) << SourceSlots::describe (result);
         EXPECT_TRUE (quimber::test::bitIdentical (*slots.getBuffer (0), *expected.getBuffer (0)));
         EXPECT_FALSE (slots.getCutShort (0).has_value());
+    }
+}
+
+// Some encoders count the Info frame itself in its frame count: one frame above what the file
+// holds is a whole file and no notice, and the audio loads as it always has; two above is a cut.
+TEST_F (Mp3Sources, ATagCountingItsOwnFrameIsNoCut)
+{
+    const double rate = 44100.0;
+    const auto original = testSignal (2, 2 * 44100, rate);
+    const auto whole = bytesOf (encode ("whole", original, rate, { "-b", "128" }));
+    const auto* head = static_cast<const char*> (whole.getData());
+    int info = 4;
+    while (info < 64 && std::memcmp (head + info, "Info", 4) != 0)
+        ++info;
+    ASSERT_LT (info, 64);
+
+    juce::AudioBuffer<float> oneAbove;
+    for (const int extra : { 1, 2 })
+    {
+        SCOPED_TRACE (extra);
+        auto bytes = whole;
+        auto* count = static_cast<unsigned char*> (bytes.getData()) + info + 8;
+        const auto frames = ((std::uint32_t) count[0] << 24 | (std::uint32_t) count[1] << 16 | (std::uint32_t) count[2] << 8 | count[3]) + (std::uint32_t) extra;
+        for (int i = 0; i < 4; ++i)
+            count[i] = (unsigned char) (frames >> (24 - 8 * i));
+
+        SourceSlots slots;
+        const auto result = slots.loadFile (writeBytes ("counted.mp3", bytes), 0);
+        ASSERT_EQ (result, R::ok) << SourceSlots::describe (result);
+        const auto& decoded = *slots.getBuffer (0);
+        expectOriginalLengthAndStart (original, decoded, rate, false);
+        EXPECT_GE (decoded.getNumSamples(), original.getNumSamples()); // the decoder keeps the padding then
+
+        const auto cut = slots.getCutShort (0);
+        if (extra == 1)
+        {
+            EXPECT_FALSE (cut.has_value()) << cut->loadedFrames << " of " << cut->statedFrames;
+            oneAbove = decoded;
+            continue;
+        }
+        ASSERT_TRUE (cut.has_value());
+        EXPECT_EQ (cut->loadedFrames, decoded.getNumSamples());
+        EXPECT_EQ (cut->statedFrames, original.getNumSamples() + 2 * 1152);
+        EXPECT_TRUE (quimber::test::bitIdentical (decoded, oneAbove)) << "the count changes the notice, not the audio";
     }
 }
 
