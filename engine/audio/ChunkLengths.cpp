@@ -76,12 +76,14 @@ bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending)
     return inside;
 }
 
-juce::int64 audioDataStart (juce::InputStream& in)
+juce::int64 audioDataStart (juce::InputStream& in, int* waveFormatTag)
 {
     const auto total = in.getTotalLength();
     const auto container = containerOf (in);
     const bool riff = container == Container::riff;
     juce::int64 start = -1;
+    if (waveFormatTag != nullptr)
+        *waveFormatTag = -1;
 
     for (juce::int64 pos = 12; container != Container::none && pos + 8 <= total;)
     {
@@ -97,6 +99,10 @@ juce::int64 audioDataStart (juce::InputStream& in)
                 start = pos + 16 + (juce::int64) lengthOf (chunk + 4, false);
             break;
         }
+
+        unsigned char tag[2] {};
+        if (riff && waveFormatTag != nullptr && hasTag (chunk, "fmt ") && in.read (tag, 2) == 2)
+            *waveFormatTag = tag[0] | (tag[1] << 8);
 
         const auto end = pos + 8 + (juce::int64) lengthOf (chunk, riff);
         pos = end + (end & 1);

@@ -14,6 +14,7 @@ bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending = nul
 // Where the first frame of a RIFF/RF64 WAVE file's "data" chunk, or of a FORM AIFF/AIFC file's
 // "SSND" chunk (after its offset field), lies in the stream, as the framework's readers find it;
 // -1 for other streams and when there is no such chunk. What the file holds of its audio is the
-// rest of the stream from there.
-juce::int64 audioDataStart (juce::InputStream& in);
+// rest of the stream from there. `waveFormatTag` gets the format tag of a WAVE file's "fmt " chunk
+// when one comes before its "data" chunk (0x55: MPEG Layer III frames), -1 otherwise.
+juce::int64 audioDataStart (juce::InputStream& in, int* waveFormatTag = nullptr);
 } // namespace quimber

@@ -7,8 +7,18 @@
 namespace quimber
 {
 // MP3 sources (MPEG-1, 2 and 2.5 Layer III), decoded by libmpg123 from the reader's own input
-// stream. The length is counted by a scan of every frame before the reader is returned, never
-// guessed from a header, and a file with an encoder's (LAME/Info) tag loses the encoder's delay and
+// stream.
+//
+// A stream is taken for MP3 only where its frames start, so that random data is never taken for
+// audio. First the wrappers a decoder steps over are skipped: a RIFF/WAVE file of Layer III frames
+// (format tag 0x55) up to its "data" chunk, then ID3v2 and APEv2 tags by their stated sizes and
+// zero bytes (at most 64 KiB), in any order. After them the first frame must start within a
+// kilobyte (maxJunkAtStart) and be followed by another, or within the longest frame
+// (maxFrameTailAtStart: the tail of a frame cut off at the start) and be followed by seven more.
+// Decoding starts at that frame.
+//
+// The length is counted by a scan of every frame before the reader is returned, never guessed from
+// a header, and a file with an encoder's (LAME/Info) tag loses the encoder's delay and
 // padding, so it decodes at exactly the length and start of the audio that was encoded; a file
 // without one decodes whole. Reading only.
 //
@@ -31,14 +41,16 @@ public:
     bool isCompressed() override;
 
     // Null (the stream deleted only when deleteStreamIfOpeningFails) unless the stream is seekable
-    // and starts, after any ID3v2 tags and at most a kilobyte (maxJunkAtStart) of junk, with
-    // Layer III frames, so that random data is not taken for audio.
+    // and its Layer III frames start as the class comment says.
     juce::AudioFormatReader* createReaderFor (juce::InputStream*, bool deleteStreamIfOpeningFails) override;
 
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override;
     using juce::AudioFormat::createWriterFor;
 
     static constexpr int maxJunkAtStart = 1024;
+
+    // The longest frame with a bit rate from the table (320 kbit/s at 32 kHz, padded).
+    static constexpr int maxFrameTailAtStart = 1441;
 };
 
 // Why the last read of an Mp3Format reader failed.
