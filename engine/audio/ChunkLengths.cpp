@@ -76,15 +76,12 @@ bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending)
     return inside;
 }
 
-juce::int64 audioDataStart (juce::InputStream& in, bool* lengthUnknown)
+AudioData findAudioData (juce::InputStream& in)
 {
-    if (lengthUnknown != nullptr)
-        *lengthUnknown = false;
-
     const auto total = in.getTotalLength();
     const auto container = containerOf (in);
     const bool riff = container == Container::riff;
-    juce::int64 start = -1;
+    AudioData found;
 
     // RF64 files state -1 here by design: their lengths are in the "ds64" chunk.
     unsigned char head[4] {};
@@ -100,22 +97,25 @@ juce::int64 audioDataStart (juce::InputStream& in, bool* lengthUnknown)
         {
             if (riff)
             {
-                start = pos + 8;
-                if (lengthUnknown != nullptr)
-                    *lengthUnknown = lengthOf (chunk, true) == 0xffffffffu && ! isRf64;
+                found.start = pos + 8;
+                found.lengthUnknown = lengthOf (chunk, true) == 0xffffffffu && ! isRf64;
             }
             else if (in.read (chunk + 8, 4) == 4)
             {
-                start = pos + 16 + (juce::int64) lengthOf (chunk + 4, false);
+                found.start = pos + 16 + (juce::int64) lengthOf (chunk + 4, false);
             }
             break;
         }
+
+        unsigned char tag[2] {};
+        if (riff && hasTag (chunk, "fmt ") && in.read (tag, 2) == 2)
+            found.waveFormatTag = tag[0] | (tag[1] << 8);
 
         const auto end = pos + 8 + (juce::int64) lengthOf (chunk, riff);
         pos = end + (end & 1);
     }
 
     in.setPosition (0);
-    return start;
+    return found;
 }
 } // namespace quimber

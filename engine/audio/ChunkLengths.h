@@ -11,11 +11,22 @@ namespace quimber
 // loader compares the audio's claim with the file's size itself. `offending` gets the chunk's name.
 bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending = nullptr);
 
-// Where the first frame of a RIFF/RF64 WAVE file's "data" chunk, or of a FORM AIFF/AIFC file's
-// "SSND" chunk (after its offset field), lies in the stream, as the framework's readers find it;
-// -1 for other streams and when there is no such chunk. What the file holds of its audio is the
-// rest of the stream from there. `lengthUnknown` (when given) tells whether a RIFF file's "data"
-// chunk states 0xFFFFFFFF bytes, which a writer that cannot seek back (streaming to a pipe) leaves
-// in place of the length: such a file states no length at all.
-juce::int64 audioDataStart (juce::InputStream& in, bool* lengthUnknown = nullptr);
+// Where the audio of a RIFF/RF64 WAVE or FORM AIFF/AIFC file lies, as the framework's readers find it.
+struct AudioData
+{
+    // The first frame of the "data" chunk, or of the "SSND" chunk after its offset field; -1 for
+    // other streams and when there is no such chunk. What the file holds of its audio is the rest of
+    // the stream from there.
+    juce::int64 start = -1;
+
+    // A RIFF file's "data" chunk states 0xFFFFFFFF bytes, which a writer that cannot seek back
+    // (streaming to a pipe) leaves in place of the length: such a file states no length at all.
+    bool lengthUnknown = false;
+
+    // The format tag of a WAVE file's "fmt " chunk before its "data" chunk (0x55: MPEG Layer III
+    // frames); -1 without one.
+    int waveFormatTag = -1;
+};
+
+AudioData findAudioData (juce::InputStream& in);
 } // namespace quimber

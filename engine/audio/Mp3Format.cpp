@@ -1,5 +1,7 @@
 #include "engine/audio/Mp3Format.h"
 
+#include "engine/audio/ChunkLengths.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
@@ -27,36 +29,53 @@ constexpr int framesThatCountAsAudio = 8;
 // Frames in a row that a stream starts with: even a file of a few milliseconds has two.
 constexpr int framesAtTheStart = 2;
 
+// Zero bytes stepped over before the first frame at most: the decoder itself gives up on a stream
+// after 64 KiB of junk.
+constexpr std::int64_t maxZerosAtStart = 1 << 16;
+
+// RIFF/WAVE's format tag for MPEG Layer III frames.
+constexpr int waveFormatMpegLayer3 = 0x55;
+
 void initialiseDecoder()
 {
     static const int initialised = mpg123_init();
     juce::ignoreUnused (initialised);
 }
 
-// The decoder reads through the reader's own input stream (for sources, RegularFileInput).
-mpg123_ssize_t readInput (void* stream, void* destination, size_t bytes)
+// The decoder reads through the reader's own input stream (for sources, RegularFileInput), from
+// the first frame on: to the decoder, that is where the stream starts.
+struct DecoderInput
 {
-    auto& in = *static_cast<juce::InputStream*> (stream);
+    juce::InputStream* stream = nullptr;
+    juce::int64 start = 0;
+};
+
+mpg123_ssize_t readInput (void* handle, void* destination, size_t bytes)
+{
+    auto& in = *static_cast<DecoderInput*> (handle)->stream;
     const auto got = in.read (destination, (int) std::min<size_t> (bytes, (size_t) std::numeric_limits<int>::max()));
     return (mpg123_ssize_t) std::max (0, got);
 }
 
-off_t seekInput (void* stream, off_t offset, int whence)
+off_t seekInput (void* handle, off_t offset, int whence)
 {
-    auto& in = *static_cast<juce::InputStream*> (stream);
+    const auto& input = *static_cast<DecoderInput*> (handle);
+    auto& in = *input.stream;
     const auto total = in.getTotalLength();
     juce::int64 base = 0;
-    if (whence == SEEK_CUR)
+    if (whence == SEEK_SET)
+        base = input.start;
+    else if (whence == SEEK_CUR)
         base = in.getPosition();
     else if (whence == SEEK_END)
         base = total;
-    else if (whence != SEEK_SET)
+    else
         return (off_t) -1;
 
     const auto target = base + (juce::int64) offset;
-    if (target < 0 || target > total || ! in.setPosition (target))
+    if (target < input.start || target > total || ! in.setPosition (target))
         return (off_t) -1;
-    return (off_t) in.getPosition();
+    return (off_t) (in.getPosition() - input.start);
 }
 
 struct FrameHeader
@@ -136,6 +155,70 @@ std::int64_t afterId3v2Tags (juce::InputStream& in, std::int64_t from)
     return at;
 }
 
+// An APEv2 tag at `at`, found by its header (32 bytes, stating the size of the items and footer
+// after it), is skipped unread: where the bytes after it start; `at` without one, or when the tag
+// runs past the end of the stream.
+std::int64_t afterApeTag (juce::InputStream& in, std::int64_t at)
+{
+    unsigned char header[32] {};
+    if (! in.setPosition (at) || in.read (header, 32) != 32 || std::memcmp (header, "APETAGEX", 8) != 0)
+        return at;
+
+    const auto le32 = [&header] (int i)
+    {
+        return (std::int64_t) header[i] | ((std::int64_t) header[i + 1] << 8) | ((std::int64_t) header[i + 2] << 16)
+               | ((std::int64_t) header[i + 3] << 24);
+    };
+    const auto version = le32 (8), size = le32 (12), flags = le32 (20);
+    const bool isHeader = (flags & (std::int64_t (1) << 29)) != 0;
+    if (version != 2000 || ! isHeader || size < 32 || at + 32 + size > in.getTotalLength())
+        return at;
+    return at + 32 + size;
+}
+
+// Zero bytes from `at` on, at most `limit` of them, are skipped: where the first other byte is.
+std::int64_t afterZeros (juce::InputStream& in, std::int64_t at, std::int64_t limit)
+{
+    unsigned char block[4096];
+    const auto end = at + std::max<std::int64_t> (0, limit);
+    while (at < end && in.setPosition (at))
+    {
+        const int got = in.read (block, (int) std::min<std::int64_t> ((std::int64_t) sizeof (block), end - at));
+        int zeros = 0;
+        while (zeros < got && block[zeros] == 0)
+            ++zeros;
+        at += zeros;
+        if (got <= 0 || zeros < got)
+            break;
+    }
+    return at;
+}
+
+// Where a stream's frames may start after the wrappers a decoder steps over: a RIFF/WAVE file of
+// Layer III frames up to its "data" chunk, then ID3v2 and APEv2 tags and zero bytes (padding after
+// a tag), in any order.
+std::int64_t afterWrappers (juce::InputStream& in, std::int64_t start)
+{
+    auto at = start;
+    if (start == 0)
+    {
+        const auto data = findAudioData (in);
+        if (data.waveFormatTag == waveFormatMpegLayer3 && data.start > 0)
+            at = data.start;
+    }
+
+    std::int64_t zeros = 0;
+    for (;;)
+    {
+        const auto afterTags = afterApeTag (in, afterId3v2Tags (in, at));
+        const auto next = afterZeros (in, afterTags, maxZerosAtStart - zeros);
+        zeros += next - afterTags;
+        if (next == at)
+            return at;
+        at = next;
+    }
+}
+
 // The frame count of an encoder's Xing/Info tag in the frame at `offset`; -1 without one.
 std::int64_t taggedFrameCount (juce::InputStream& in, std::int64_t offset)
 {
@@ -163,13 +246,21 @@ public:
         if (total <= 0 || total > (juce::int64) std::numeric_limits<off_t>::max())
             return false;
 
-        // Frames within a kilobyte after the tags, as the decoder would find them anywhere in a stream.
-        const auto start = input->getPosition();
-        const auto afterTags = afterId3v2Tags (*input, start);
-        const auto firstRun = findMp3FrameRun (*input, afterTags, framesAtTheStart, afterTags + Mp3Format::maxJunkAtStart);
+        // After the wrappers, frames within a kilobyte, as the decoder would find them anywhere in a
+        // stream, or after the tail of a frame cut off at the start (a stream recorded partway),
+        // when a run of frames that counts as audio follows.
+        const auto afterWrapping = afterWrappers (*input, input->getPosition());
+        auto firstRun = findMp3FrameRun (*input, afterWrapping, framesAtTheStart, afterWrapping + Mp3Format::maxJunkAtStart);
+        if (firstRun.sampleRate == 0)
+            firstRun = findMp3FrameRun (*input, afterWrapping, framesThatCountAsAudio, afterWrapping + Mp3Format::maxFrameTailAtStart);
         const auto taggedFrames = firstRun.sampleRate > 0 ? taggedFrameCount (*input, firstRun.offset) : -1;
-        if (firstRun.sampleRate == 0 || ! input->setPosition (start))
+
+        if (firstRun.sampleRate == 0 || ! input->setPosition (firstRun.offset))
             return false;
+
+        // The decoder starts at that frame, so that it decodes what was admitted and never takes a
+        // tag's contents (an APE item, a RIFF chunk) for frames.
+        decoderInput = { input, firstRun.offset };
 
         initialiseDecoder();
         int error = MPG123_OK;
@@ -179,7 +270,7 @@ public:
         auto* h = decoder.get();
 
         // Float samples at the stream's own rate and channel count, gapless, nothing printed;
-        // ID3v2 tags are skipped unread.
+        // ID3v2 tags within the stream are skipped unread.
         if (mpg123_param (h, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_SKIP_ID3V2, 0.0) != MPG123_OK
             || mpg123_param (h, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0) != MPG123_OK
             || mpg123_format_none (h) != MPG123_OK)
@@ -189,7 +280,7 @@ public:
                 return false;
 
         if (mpg123_replace_reader_handle (h, readInput, seekInput, nullptr) != MPG123_OK
-            || mpg123_open_handle (h, input) != MPG123_OK)
+            || mpg123_open_handle (h, &decoderInput) != MPG123_OK)
             return false;
 
         long rate = 0;
@@ -216,8 +307,10 @@ public:
             && decoderDelay >= 0 && frames > 0 && (juce::int64) length == (juce::int64) frames * samplesPerFrame)
             skippedAtStart = encoderDelay + decoderDelay;
 
+        // The scan counts the frames after the tag's own; a count one above that is an encoder's
+        // that counts the tag's frame too, and the file is whole.
         long encoderPadding = -1;
-        if (taggedFrames >= 0)
+        if (taggedFrames >= 0 && taggedFrames != (juce::int64) frames + 1)
         {
             if (mpg123_getstate (h, MPG123_ENC_PADDING, &encoderPadding, nullptr) != MPG123_OK)
                 encoderPadding = -1;
@@ -354,7 +447,7 @@ private:
 
         const juce::String why = result == MPG123_NEW_FORMAT ? juce::String ("a frame of another format")
                                                              : juce::String (mpg123_strerror (decoder.get()));
-        const auto stop = std::max<juce::int64> (0, (juce::int64) mpg123_tell_stream (decoder.get()));
+        const auto stop = decoderInput.start + std::max<juce::int64> (0, (juce::int64) mpg123_tell_stream (decoder.get()));
         const auto resume = input->getPosition();
         const auto run = findMp3FrameRun (*input, stop, framesThatCountAsAudio);
         input->setPosition (resume);
@@ -376,6 +469,7 @@ private:
         return false;
     }
 
+    DecoderInput decoderInput;
     std::unique_ptr<mpg123_handle, DecoderDeleter> decoder;
     std::vector<float> interleaved;
     juce::int64 skippedAtStart = 0; // decoded frames before the file's first

@@ -7,8 +7,18 @@
 namespace quimber
 {
 // MP3 sources (MPEG-1, 2 and 2.5 Layer III), decoded by libmpg123 from the reader's own input
-// stream. The length is counted by a scan of every frame before the reader is returned, never
-// guessed from a header, and a file with an encoder's (LAME/Info) tag loses the encoder's delay and
+// stream.
+//
+// A stream is taken for MP3 only where its frames start, so that random data is never taken for
+// audio. First the wrappers a decoder steps over are skipped: a RIFF/WAVE file of Layer III frames
+// (format tag 0x55) up to its "data" chunk, then ID3v2 and APEv2 tags by their stated sizes and
+// zero bytes (at most 64 KiB), in any order. After them the first frame must start within a
+// kilobyte (maxJunkAtStart) and be followed by another, or within the longest frame
+// (maxFrameTailAtStart: the tail of a frame cut off at the start) and be followed by seven more.
+// Decoding starts at that frame.
+//
+// The length is counted by a scan of every frame before the reader is returned, never guessed from
+// a header, and a file with an encoder's (LAME/Info) tag loses the encoder's delay and
 // padding, so it decodes at exactly the length and start of the audio that was encoded; a file
 // without one decodes whole. Reading only.
 //
@@ -16,7 +26,8 @@ namespace quimber
 // rest of the file is searched for more Layer III frames, free format included: when there are
 // none, the reader's length shrinks to what decoded and the rest of the read is silence; when there
 // are, the read fails, so that no audio after the damage is dropped without a word (see
-// mp3ReadProblem). A file that holds fewer frames than its tag counts is cut short (mp3StatedLength).
+// mp3ReadProblem). A file that holds fewer frames than its tag counts is cut short (mp3StatedLength),
+// unless the count is one above: some encoders count the tag's own frame.
 class Mp3Format : public juce::AudioFormat
 {
 public:
@@ -30,14 +41,16 @@ public:
     bool isCompressed() override;
 
     // Null (the stream deleted only when deleteStreamIfOpeningFails) unless the stream is seekable
-    // and starts, after any ID3v2 tags and at most a kilobyte (maxJunkAtStart) of junk, with
-    // Layer III frames, so that random data is not taken for audio.
+    // and its Layer III frames start as the class comment says.
     juce::AudioFormatReader* createReaderFor (juce::InputStream*, bool deleteStreamIfOpeningFails) override;
 
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override;
     using juce::AudioFormat::createWriterFor;
 
     static constexpr int maxJunkAtStart = 1024;
+
+    // The longest frame with a bit rate from the table (320 kbit/s at 32 kHz, padded).
+    static constexpr int maxFrameTailAtStart = 1441;
 };
 
 // Why the last read of an Mp3Format reader failed.
@@ -57,7 +70,8 @@ juce::String mp3ReadProblemDetail (const juce::AudioFormatReader& reader);
 
 // The length in frames that the encoder's Xing/Info tag states, less the encoder's delay and
 // padding where its LAME tag gives them: what the reader's length is when the file is whole.
-// -1 without a tag that counts frames, and for readers of other formats.
+// -1 without a tag that counts frames, when the count is one above the frames the file holds (a
+// whole file whose encoder counted the tag's own frame), and for readers of other formats.
 juce::int64 mp3StatedLength (const juce::AudioFormatReader& reader) noexcept;
 
 // The sample rate and channel count of the first run of at least minFrames Layer III frames,

@@ -332,8 +332,9 @@ SourceSlots::LoadResult SourceSlots::loadFile (const juce::File& file, int index
     {
         // The frames are plain bytes: a file cut short holds what lies between its audio's start and its end.
         const int64_t bytesPerFrame = channels * std::max<int64_t> (1, ((int64_t) reader->bitsPerSample + 7) / 8);
-        const auto dataStart = quimber::audioDataStart (*opened, &lengthUnknown);
-        const int64_t heldBytes = dataStart >= 0 ? std::max<int64_t> (0, fileSize - dataStart) : fileSize;
+        const auto data = quimber::findAudioData (*opened);
+        lengthUnknown = data.lengthUnknown;
+        const int64_t heldBytes = data.start >= 0 ? std::max<int64_t> (0, fileSize - data.start) : fileSize;
         held = std::min (frames, heldBytes / bytesPerFrame);
 
         if (held < 1)

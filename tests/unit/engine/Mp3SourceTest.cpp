@@ -1,4 +1,5 @@
-// MP3 sources made at test time by Debian's lame and sox, each compared with the WAV it was made from.
+// MP3 sources made at test time by Debian's lame and sox, each compared with the WAV it was made from,
+// the bare file it wraps, or what the reference decoder (mpg123) plays.
 #include <gtest/gtest.h>
 
 #include "engine/audio/Mp3Format.h"
@@ -7,8 +8,11 @@
 #include "tests/unit/common/TestAudio.h"
 #include "tests/unit/common/ScratchFolder.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -70,6 +74,116 @@ Match bestMatch (const juce::AudioBuffer<float>& original, const juce::AudioBuff
             best = { lag, r };
     }
     return best;
+}
+
+// An ID3v2.3 tag holding a title, its size as stated (7-bit bytes).
+juce::MemoryBlock id3v2Tag (const juce::String& title)
+{
+    juce::MemoryOutputStream frame;
+    frame.write ("TIT2", 4);
+    frame.writeIntBigEndian ((int) title.getNumBytesAsUTF8() + 1);
+    frame.writeShort (0);
+    frame.writeByte (0); // ISO-8859-1
+    frame.write (title.toRawUTF8(), title.getNumBytesAsUTF8());
+
+    const auto size = (int) frame.getDataSize();
+    juce::MemoryOutputStream tag;
+    const unsigned char header[10] = { 'I', 'D', '3', 3, 0, 0, (unsigned char) ((size >> 21) & 0x7f), (unsigned char) ((size >> 14) & 0x7f),
+                                       (unsigned char) ((size >> 7) & 0x7f), (unsigned char) (size & 0x7f) };
+    tag.write (header, sizeof (header));
+    tag << frame.getMemoryBlock();
+    return tag.getMemoryBlock();
+}
+
+// An APEv2 tag with its header, as some taggers write it in front of the audio: text items and a
+// binary one, then the footer.
+juce::MemoryBlock apeTag (const char* binaryKey, const juce::MemoryBlock& binary)
+{
+    juce::MemoryOutputStream items;
+    int count = 0;
+    const auto item = [&] (const char* key, const void* value, size_t size, int flags)
+    {
+        items.writeInt ((int) size);
+        items.writeInt (flags);
+        items.write (key, std::strlen (key) + 1);
+        items.write (value, size);
+        ++count;
+    };
+    const juce::String comment = juce::String::repeatedString ("Recorded on the roof, one take. ", 12);
+    item ("Title", "Loop", 4, 0);
+    item ("Artist", "Nobody", 6, 0);
+    item ("Comment", comment.toRawUTF8(), (size_t) comment.length(), 0);
+    item (binaryKey, binary.getData(), binary.getSize(), 2);
+
+    const auto headerOrFooter = [&] (juce::MemoryOutputStream& out, bool header)
+    {
+        out.write ("APETAGEX", 8);
+        out.writeInt (2000);
+        out.writeInt ((int) items.getDataSize() + 32); // the items and the footer
+        out.writeInt (count);
+        out.writeInt ((int) (0x80000000u | (header ? 0x20000000u : 0u))); // has a header; this is it
+        out.writeInt64 (0);
+    };
+    juce::MemoryOutputStream tag;
+    headerOrFooter (tag, true);
+    tag << items.getMemoryBlock();
+    headerOrFooter (tag, false);
+    return tag.getMemoryBlock();
+}
+
+// A RIFF/WAVE file whose "data" chunk holds MP3 frames (format tag 0x55), with a broadcast
+// extension chunk of `bextBytes` before it.
+juce::MemoryBlock riffAroundMp3 (const juce::MemoryBlock& mp3, int rate, int channels, int bextBytes)
+{
+    juce::MemoryOutputStream chunks;
+    const auto chunk = [&chunks] (const char* name, const juce::MemoryBlock& body)
+    {
+        chunks.write (name, 4);
+        chunks.writeInt ((int) body.getSize());
+        chunks << body;
+        if ((body.getSize() & 1) != 0)
+            chunks.writeByte (0);
+    };
+
+    juce::MemoryOutputStream fmt; // MPEGLAYER3WAVEFORMAT
+    fmt.writeShort (0x55);
+    fmt.writeShort ((short) channels);
+    fmt.writeInt (rate);
+    fmt.writeInt (128000 / 8);
+    fmt.writeShort (1);
+    fmt.writeShort (0);
+    fmt.writeShort (12);
+    fmt.writeShort (1);    // MPEGLAYER3_ID_MPEG
+    fmt.writeInt (2);      // no padding
+    fmt.writeShort (417);  // block size
+    fmt.writeShort (1);    // frames per block
+    fmt.writeShort (1393); // codec delay
+    chunk ("fmt ", fmt.getMemoryBlock());
+
+    juce::MemoryBlock bext ((size_t) bextBytes, true);
+    const juce::String description ("Field recording, first take");
+    bext.copyFrom (description.toRawUTF8(), 0, (size_t) description.length());
+    chunk ("bext", bext);
+    chunk ("data", mp3);
+
+    juce::MemoryOutputStream riff;
+    riff.write ("RIFF", 4);
+    riff.writeInt ((int) chunks.getDataSize() + 4);
+    riff.write ("WAVE", 4);
+    riff << chunks.getMemoryBlock();
+    return riff.getMemoryBlock();
+}
+
+// The stream as recorded from partway: the last `tail` bytes of a CBR lame file's frame 10, then
+// the frames after it. Each frame is 144 x bit rate / sample rate bytes, one more when padded.
+juce::MemoryBlock fromFrameTail (const juce::MemoryBlock& mp3, int kbits, int rate, int tail)
+{
+    const auto* bytes = static_cast<const unsigned char*> (mp3.getData());
+    size_t at = 0;
+    for (int frame = 0; frame <= 10; ++frame)
+        at += (size_t) (144 * kbits * 1000 / rate + ((bytes[at + 2] >> 1) & 1));
+    const auto from = at - (size_t) tail;
+    return juce::MemoryBlock (bytes + from, mp3.getSize() - from);
 }
 
 class Mp3Sources : public ::testing::Test
@@ -313,13 +427,81 @@ TEST_F (Mp3Sources, JunkAfterTheAudioIsLeftOut)
     }
 }
 
-// Before the first frame the decoder would skip any amount of junk; more than a kilobyte after the
-// ID3v2 tags means the file is not an MP3, so random data is never taken for audio.
-TEST_F (Mp3Sources, AtMostAKilobyteOfJunkMayComeBeforeTheAudio)
+// Wrappers a decoder steps over, and a stream recorded partway (the tail of a cut frame first), load
+// whole: wrapped files as the bare file they wrap, cut ones as the reference decoder plays them.
+TEST_F (Mp3Sources, WrappedFilesAndFilesStartingInAFrameLoadWhole)
+{
+    const double rate = 44100.0;
+    const auto clean = encode ("clean", testSignal (2, 2 * 44100, rate), rate, { "-b", "128" });
+    const auto audio = bytesOf (clean);
+    const auto at320 = [this] (int sampleRate)
+    {
+        return bytesOf (encode ("320k-" + juce::String (sampleRate), testSignal (2, sampleRate * 3 / 2, sampleRate), sampleRate, { "-b", "320" }));
+    };
+
+    juce::MemoryBlock id3AndZeros (id3v2Tag ("Loop"));
+    id3AndZeros.append (juce::MemoryBlock (2000, true).getData(), 2000); // padding past the tag's stated size
+    id3AndZeros.append (audio.getData(), audio.getSize());
+
+    // The tag's binary item holds a preview clip: frames that only the tag's size tells from the audio.
+    const auto other = bytesOf (encode ("other", testSignal (1, 22050, 22050.0), 22050.0, { "-b", "64" }));
+    juce::MemoryBlock ape (apeTag ("Preview", juce::MemoryBlock (static_cast<const char*> (other.getData()) + 2000, 1000)));
+    ape.append (audio.getData(), audio.getSize());
+
+    const auto riff = riffAroundMp3 (audio, 44100, 2, 1200);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool wrapsClean; // else as the reference decoder plays it
+    };
+    const Case cases[] = {
+        { "id3-and-zeros.mp3", id3AndZeros, true },
+        { "ape-first.mp3", ape, true },
+        { "riff.mp3", riff, true },
+        { "riff.wav", riff, true },
+        { "tail-1100-of-320k-32k.mp3", fromFrameTail (at320 (32000), 320, 32000, 1100), false },
+        { "tail-1030-of-320k-44k.mp3", fromFrameTail (at320 (44100), 320, 44100, 1030), false },
+    };
+
+    SourceSlots bare;
+    ASSERT_EQ (bare.loadFile (clean, 0), R::ok);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto f = writeBytes (c.name, c.bytes);
+        SourceSlots played;
+        if (! c.wrapsClean)
+        {
+            const auto wav = file (juce::String (c.name) + ".played.wav");
+            ASSERT_TRUE (runTool ("mpg123", { "-q", "-e", "f32", "-w", wav.getFullPathName(), f.getFullPathName() }));
+            ASSERT_EQ (played.loadFile (wav, 0), R::ok);
+        }
+        const auto& expected = c.wrapsClean ? bare : played;
+
+        SourceSlots slots;
+        const auto result = slots.loadFile (f, 0);
+        EXPECT_EQ (result, R::ok) << SourceSlots::describe (result);
+        if (result != R::ok)
+            continue;
+        EXPECT_EQ (slots.getReader (0)->getFormatName(), "MP3 file");
+        EXPECT_EQ (slots.getSampleRate (0), expected.getSampleRate (0));
+        const auto& decoded = *slots.getBuffer (0);
+        ASSERT_EQ (decoded.getNumSamples(), expected.getBuffer (0)->getNumSamples());
+        EXPECT_TRUE (quimber::test::bitIdentical (decoded, *expected.getBuffer (0)));
+        EXPECT_FALSE (slots.getCutShort (0).has_value());
+    }
+}
+
+// Before the first frame the decoder would skip up to 64 KiB of junk. Junk up to a kilobyte loads
+// when two frames follow, and up to the longest frame (a cut frame's tail) when eight do; more
+// means the file is not an MP3, so random data is never taken for audio.
+TEST_F (Mp3Sources, AtMostAFramesLengthOfJunkMayComeBeforeTheAudio)
 {
     const double rate = 44100.0;
     const auto clean = encode ("clean", testSignal (2, 44100, rate), rate, { "-b", "128" });
-    const auto audio = bytesOf (clean);
+    const auto brief = encode ("brief", testSignal (2, 1500, rate), rate, { "-b", "128" }); // four frames, the tag's among them
 
     // An ID3v2.3 tag of 2,000 bytes (its size in 7-bit bytes), all padding.
     juce::MemoryBlock tag (10 + 2000, true);
@@ -329,24 +511,26 @@ TEST_F (Mp3Sources, AtMostAKilobyteOfJunkMayComeBeforeTheAudio)
     struct Case
     {
         bool tagged;
+        bool fewFrames;
         size_t junk;
         bool loads;
     };
     const Case cases[] = {
-        { false, 1024, true }, { false, 1025, false }, { false, 64 * 1024, false },
-        { true, 1024, true },  { true, 1025, false },
+        { false, false, 1024, true }, { false, false, 1441, true }, { false, false, 1442, false }, { false, false, 64 * 1024, false },
+        { true, false, 1441, true },  { true, false, 1442, false }, { false, true, 1024, true },    { false, true, 1100, false },
     };
 
-    SourceSlots expected;
-    ASSERT_EQ (expected.loadFile (clean, 0), R::ok);
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.tagged ? "tag and " : "") + juce::String ((int) c.junk) + " bytes of junk");
+        SCOPED_TRACE (juce::String (c.tagged ? "tag and " : "") + juce::String ((int) c.junk) + " bytes of junk"
+                      + (c.fewFrames ? " before four frames" : ""));
+        const auto& original = c.fewFrames ? brief : clean;
         juce::MemoryBlock bytes;
         if (c.tagged)
             bytes.append (tag.getData(), tag.getSize());
         const auto junk = randomBytes (c.junk, 31);
         bytes.append (junk.getData(), junk.getSize());
+        const auto audio = bytesOf (original);
         bytes.append (audio.getData(), audio.getSize());
 
         SourceSlots slots;
@@ -356,9 +540,57 @@ TEST_F (Mp3Sources, AtMostAKilobyteOfJunkMayComeBeforeTheAudio)
             EXPECT_EQ (result, R::unknownFormat) << SourceSlots::describe (result);
             continue;
         }
-        ASSERT_EQ (result, R::ok) << SourceSlots::describe (result);
+        EXPECT_EQ (result, R::ok) << SourceSlots::describe (result);
+        if (result != R::ok)
+            continue;
+        SourceSlots expected;
+        ASSERT_EQ (expected.loadFile (original, 0), R::ok);
         EXPECT_TRUE (quimber::test::bitIdentical (*slots.getBuffer (0), *expected.getBuffer (0)));
         EXPECT_FALSE (slots.getCutShort (0).has_value());
+    }
+}
+
+// Some encoders count the Info frame itself in its frame count: one frame above what the file
+// holds is a whole file and no notice, and the audio loads as it always has; two above is a cut.
+TEST_F (Mp3Sources, ATagCountingItsOwnFrameIsNoCut)
+{
+    const double rate = 44100.0;
+    const auto original = testSignal (2, 2 * 44100, rate);
+    const auto whole = bytesOf (encode ("whole", original, rate, { "-b", "128" }));
+    const auto* head = static_cast<const char*> (whole.getData());
+    int info = 4;
+    while (info < 64 && std::memcmp (head + info, "Info", 4) != 0)
+        ++info;
+    ASSERT_LT (info, 64);
+
+    juce::AudioBuffer<float> oneAbove;
+    for (const int extra : { 1, 2 })
+    {
+        SCOPED_TRACE (extra);
+        auto bytes = whole;
+        auto* count = static_cast<unsigned char*> (bytes.getData()) + info + 8;
+        const auto frames = ((std::uint32_t) count[0] << 24 | (std::uint32_t) count[1] << 16 | (std::uint32_t) count[2] << 8 | count[3]) + (std::uint32_t) extra;
+        for (int i = 0; i < 4; ++i)
+            count[i] = (unsigned char) (frames >> (24 - 8 * i));
+
+        SourceSlots slots;
+        const auto result = slots.loadFile (writeBytes ("counted.mp3", bytes), 0);
+        ASSERT_EQ (result, R::ok) << SourceSlots::describe (result);
+        const auto& decoded = *slots.getBuffer (0);
+        expectOriginalLengthAndStart (original, decoded, rate, false);
+        EXPECT_GE (decoded.getNumSamples(), original.getNumSamples()); // the decoder keeps the padding then
+
+        const auto cut = slots.getCutShort (0);
+        if (extra == 1)
+        {
+            EXPECT_FALSE (cut.has_value()) << cut->loadedFrames << " of " << cut->statedFrames;
+            oneAbove = decoded;
+            continue;
+        }
+        ASSERT_TRUE (cut.has_value());
+        EXPECT_EQ (cut->loadedFrames, decoded.getNumSamples());
+        EXPECT_EQ (cut->statedFrames, original.getNumSamples() + 2 * 1152);
+        EXPECT_TRUE (quimber::test::bitIdentical (decoded, oneAbove)) << "the count changes the notice, not the audio";
     }
 }
 
@@ -380,6 +612,22 @@ TEST_F (Mp3Sources, DamagedMixedAndFalseFilesAreRefusedWithTheirReason)
     juce::MemoryBlock mixed (good);
     mixed.append (other.getData(), other.getSize());
 
+    // A photo: JPEG's markers and stuffed bytes are 0xff followed by other bytes.
+    juce::Image image (juce::Image::RGB, 96, 96, false);
+    const auto pixels = randomBytes (96 * 96, 13);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            image.setPixelAt (x, y, juce::Colour::greyLevel ((float) static_cast<const std::uint8_t*> (pixels.getData())[y * 96 + x] / 255.0f));
+    juce::MemoryOutputStream jpeg;
+    ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (image, jpeg));
+
+    // Wrappers around no audio, and audio past the 64 KiB of zeros the decoder would skip.
+    juce::MemoryBlock apeOnly (apeTag ("Cover Art (Front)", randomBytes (1000, 41)));
+    apeOnly.append (randomBytes (3000, 43).getData(), 3000);
+    juce::MemoryBlock farAfterZeros (id3v2Tag ("Loop"));
+    farAfterZeros.append (juce::MemoryBlock (70000, true).getData(), 70000);
+    farAfterZeros.append (good.getData(), good.getSize());
+
     struct Case
     {
         const char* name;
@@ -394,6 +642,11 @@ TEST_F (Mp3Sources, DamagedMixedAndFalseFilesAreRefusedWithTheirReason)
         { "words.mp3", juce::MemoryBlock ("ID3 and then nothing but words", 30), R::unknownFormat },
         { "empty.mp3", juce::MemoryBlock(), R::unknownFormat },
         { "tag-only.mp3", juce::MemoryBlock (good.getData(), 417), R::unknownFormat },
+        { "photo.mp3", jpeg.getMemoryBlock(), R::unknownFormat },
+        { "zeros.mp3", juce::MemoryBlock (100000, true), R::unknownFormat },
+        { "ape-and-noise.mp3", apeOnly, R::unknownFormat },
+        { "riff-noise.wav", riffAroundMp3 (randomBytes (20000, 47), 44100, 2, 1200), R::unknownFormat },
+        { "far-after-zeros.mp3", farAfterZeros, R::unknownFormat },
     };
 
     SourceSlots slots;
