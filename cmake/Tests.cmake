@@ -45,7 +45,8 @@ add_test(NAME start_app_script
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/start_app_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/scripts/start-app.sh)
 set_tests_properties(start_app_script PROPERTIES TIMEOUT 120)
 
-# The standalone app, ended by SIGINT and SIGTERM, keeps its session in its settings file.
+# The standalone app, ended by SIGINT, SIGTERM or its terminal closing (SIGHUP), keeps its session
+# in its settings file.
 if(OSTREL_SYSTEM_PYTHON AND TARGET Ostrel_Standalone)
     add_test(NAME standalone_session_on_signals
              COMMAND ${OSTREL_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/standalone_session_test.py

@@ -12,8 +12,19 @@
 
 namespace
 {
-constexpr int watchedSignals[] = { SIGINT, SIGTERM };
+// Ctrl+C in the terminal, kill (logout, shutdown), the terminal closed.
+constexpr int watchedSignals[] = { SIGINT, SIGTERM, SIGHUP };
 constexpr std::size_t numWatched = std::size (watchedSignals);
+
+// Started with the hang-up ignored (nohup), the process is meant to outlive its terminal. Ignoring
+// it loses nothing: the app keeps running, and its session is saved when it ends another way.
+bool leftAlone (int signal)
+{
+    if (signal != SIGHUP)
+        return false;
+    struct sigaction current {};
+    return sigaction (signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
 
 // Both ends of the wake-up pipe stay open for the life of the process: a handler still running on
 // another thread as a watch ends must never write into a descriptor that was closed and reused.
@@ -58,6 +69,7 @@ void drainWakePipe()
 struct QuitSignals::Watch
 {
     struct sigaction previous[numWatched] {};
+    bool taken[numWatched] {};
 };
 
 QuitSignals::QuitSignals (std::function<void()> onQuitRequested)
@@ -90,7 +102,8 @@ QuitSignals::QuitSignals (std::function<void()> onQuitRequested)
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < numWatched; ++i)
-        sigaction (watchedSignals[i], &action, &watch->previous[i]);
+        if (! leftAlone (watchedSignals[i]))
+            watch->taken[i] = sigaction (watchedSignals[i], &action, &watch->previous[i]) == 0;
 }
 
 QuitSignals::~QuitSignals()
@@ -99,7 +112,8 @@ QuitSignals::~QuitSignals()
         return;
 
     for (std::size_t i = 0; i < numWatched; ++i)
-        sigaction (watchedSignals[i], &watch->previous[i], nullptr);
+        if (watch->taken[i])
+            sigaction (watchedSignals[i], &watch->previous[i], nullptr);
     juce::LinuxEventLoop::unregisterFdCallback (wakeReadEnd.load());
     watch.reset();
     watching = false;

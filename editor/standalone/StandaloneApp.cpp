@@ -1,6 +1,7 @@
 // The stand-alone app: the framework's window and audio holder, started with settings that are
 // never written over when they could not be read, and with its audio output reported to the window.
-// Every orderly end (the close button, a quit request, SIGINT, SIGTERM) saves the session first.
+// Every orderly end (the close button, a quit request, SIGINT, SIGTERM, SIGHUP when its terminal
+// closes) saves the session first.
 #include "editor/standalone/AudioOutputStatus.h"
 #include "editor/standalone/StandaloneSettings.h"
 #include "platform/QuitSignals.h"
@@ -25,8 +26,9 @@ public:
 
     void initialise (const juce::String&) override
     {
-        // First: from here on SIGINT and SIGTERM take the orderly way out, which saves the session.
-        // The framework's own SIGINT handler quits without saving it, and SIGTERM would kill.
+        // First: from here on SIGINT, SIGTERM and SIGHUP take the orderly way out, which saves the
+        // session. The framework's own SIGINT handler quits without saving it, and SIGTERM or
+        // SIGHUP (the terminal closed) would kill.
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
 
         const auto options = standalone::settingsOptions();

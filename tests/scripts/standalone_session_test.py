@@ -5,14 +5,23 @@ standalone_session_test.py APP TAKE_STATE START_APP
 
 Each case starts the real app with HOME a fresh folder under an X display (its own Xvfb when
 DISPLAY is unset), waits for its window, sends SIGINT to its process group as a terminal's Ctrl+C
-does, or SIGTERM as `kill` does, and checks what the settings file holds once the app has ended:
+does, or SIGTERM as `kill` does, or closes its terminal, and checks what the settings file holds
+once the app has ended with status 0:
 - Ctrl+C and SIGTERM: the seeded session (Host Sync off, 97 BPM, a take from TAKE_STATE) comes back
   in a state the app wrote itself at the quit: a mark that the app does not keep is gone.
 - SIGTERM while the "could not read" warning is open over a damaged settings file: the damaged file
   stays untouched where it was moved aside, and the new settings file holds the session.
 - The same session through START_APP (scripts/start-app.sh) without a display, where the app runs
   under an Xvfb of the script's: Ctrl+C to the script's group, SIGTERM to the script.
+- The terminal closed, for the app itself, START_APP with a display (it execs the app) and START_APP
+  without one: the command runs as the session leader of a pseudo-terminal with its output there,
+  as a terminal window runs its shell, and the test closes the terminal's side: the kernel sends
+  SIGHUP, and from then on every write to the terminal fails (EIO).
+- The terminal of START_APP without a display closed while its Xvfb is still starting, before the
+  app runs: the script and the app end, and the session stays in the settings file.
 """
+import errno
+import fcntl
 import os
 import re
 import shutil
@@ -21,6 +30,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import xml.etree.ElementTree as ElementTree
 
@@ -132,48 +142,110 @@ def windows_of(pid, display):
     return found
 
 
+def on_own_terminal():
+    """In the child: a session of its own whose controlling terminal is its standard input (the
+    pseudo-terminal), as a terminal window starts its shell; the hang-up's default action, whatever
+    this test runs under (nohup)."""
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
+
+
+def copy_terminal_output(terminal, log):
+    """Whatever the command wrote to its terminal so far, into the log."""
+    while True:
+        try:
+            data = os.read(terminal, 65536)
+        except BlockingIOError:
+            return
+        except OSError as error:
+            if error.errno == errno.EIO:  # every process closed the terminal's other side
+                return
+            raise
+        if not data:
+            return
+        log.write(data)
+        log.flush()
+
+
+def start_on_terminal(command, env):
+    """Starts the command as the session leader of a new pseudo-terminal; returns the process and
+    the terminal's side (non-blocking), the one whose closing hangs the command's side up."""
+    terminal, side = os.openpty()
+    try:
+        process = subprocess.Popen(command, env=env, stdin=side, stdout=side, stderr=side,
+                                   preexec_fn=on_own_terminal)
+    except BaseException:
+        os.close(terminal)
+        raise
+    finally:
+        os.close(side)
+    os.set_blocking(terminal, False)
+    return process, terminal
+
+
+def describe(status):
+    if status < 0:
+        return "status %d (killed by %s)" % (128 - status, signal.Signals(-status).name)
+    return "status %d" % status
+
+
 def run_app(command, app, home, how, windows=1, display=True):
     """Runs the command (the app, or a starter of it) in a process group of its own, as a terminal
     runs a command; once the app shows its windows sends the signal, to the whole group for Ctrl+C
-    as a terminal does, else to the command's process; then waits for the command to end."""
+    as a terminal does, else to the command's process, or closes its terminal ("terminal closed":
+    the command is the session leader of a pseudo-terminal); then waits for the command to end."""
     env = dict(os.environ, HOME=home)
     if not display:
         env.pop("DISPLAY", None)
-    with open(os.path.join(home, "app.log"), "w") as log:
-        process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
-    pid = None
-    try:
-        deadline = time.monotonic() + 60
-        while True:
-            pid, app_display = app_process(app, home)
-            if pid is not None and len(windows_of(pid, app_display)) >= windows:
-                break
-            if process.poll() is not None:
-                raise Failure("the app ended before it showed its windows")
-            if time.monotonic() > deadline:
-                raise Failure("the app showed no window within 60 s")
-            time.sleep(0.1)
-        if how == "Ctrl+C":
-            os.killpg(process.pid, signal.SIGINT)
+    terminal = None
+    with open(os.path.join(home, "app.log"), "wb") as log:
+        if how == "terminal closed":
+            process, terminal = start_on_terminal(command, env)
         else:
-            process.send_signal(signal.SIGTERM)
+            process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                       start_new_session=True)
+        pid = None
         try:
-            status = process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            raise Failure("still running 30 s after %s" % how)
-        if status != 0:
-            raise Failure("ended with status %d after %s" % (status, how))
-    finally:
-        # What a failed case leaves running; a starter runs the app in a session of its own.
-        leftovers = [process.pid] if process.poll() is None else []
-        if pid is not None and app_process(app, home)[0] == pid:
-            leftovers.append(pid)
-        for leader in leftovers:
+            deadline = time.monotonic() + 60
+            while True:
+                if terminal is not None:
+                    copy_terminal_output(terminal, log)
+                pid, app_display = app_process(app, home)
+                if pid is not None and len(windows_of(pid, app_display)) >= windows:
+                    break
+                if process.poll() is not None:
+                    raise Failure("the app ended before it showed its windows")
+                if time.monotonic() > deadline:
+                    raise Failure("the app showed no window within 60 s")
+                time.sleep(0.1)
+            if how == "Ctrl+C":
+                os.killpg(process.pid, signal.SIGINT)
+            elif how == "terminal closed":
+                copy_terminal_output(terminal, log)
+                os.close(terminal)
+                terminal = None
+            else:
+                process.send_signal(signal.SIGTERM)
             try:
-                os.killpg(os.getpgid(leader), signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        process.wait()
+                status = process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                raise Failure("still running 30 s after %s" % how)
+            if status != 0:
+                raise Failure("ended with %s after %s" % (describe(status), how))
+        finally:
+            if terminal is not None:
+                os.close(terminal)
+            # What a failed case leaves running; a starter runs the app in a session of its own.
+            leftovers = [process.pid] if process.poll() is None else []
+            if pid is not None and app_process(app, home)[0] == pid:
+                leftovers.append(pid)
+            for leader in leftovers:
+                try:
+                    os.killpg(os.getpgid(leader), signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            process.wait()
 
 
 def check_session(settings, take_chunk):
@@ -190,7 +262,86 @@ def session_case(work, seed, name, command, app, how, display=True):
     home = os.path.join(work, name)
     settings = os.path.join(home, ".config", "Ostrel.settings")
     write_file(settings, seed["settings"])
-    run_app(command, app, home, how, display=display)
+    try:
+        run_app(command, app, home, how, display=display)
+    except Failure as failure:
+        try:
+            check_session(settings, seed["take"])
+            saved = "the session was saved"
+        except Failure as not_saved:
+            saved = str(not_saved)
+        raise Failure("%s; %s" % (failure, saved))
+    check_session(settings, seed["take"])
+
+
+def descendant_named(root, name):
+    """Whether a process of that name descends from root (sessions of its own included)."""
+    parents, names = {}, {}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # "pid (comm) state ppid ...": the name may hold spaces and parentheses.
+        names[int(entry)] = stat[stat.index("(") + 1:stat.rindex(")")]
+        parents[int(entry)] = int(stat[stat.rindex(")") + 2:].split()[1])
+    for pid, comm in names.items():
+        if comm != name:
+            continue
+        while pid > 1:
+            pid = parents.get(pid, 0)
+            if pid == root:
+                return True
+    return False
+
+
+def early_hangup_case(work, seed, starter, app):
+    """The terminal of START_APP without a display closes while the script's Xvfb is starting,
+    before the app runs: the app gets the hang-up (as SIGTERM) once it runs, rather than running on
+    with no terminal. It ends as asked, saved, or killed too early to have anything to save (before
+    it watches signals), and the session stays in the settings file."""
+    home = os.path.join(work, "starter-early-hangup")
+    settings = os.path.join(home, ".config", "Ostrel.settings")
+    write_file(settings, seed["settings"])
+    env = dict(os.environ, HOME=home)
+    env.pop("DISPLAY", None)
+    with open(os.path.join(home, "app.log"), "wb") as log:
+        process, terminal = start_on_terminal([starter, app], env)
+        try:
+            deadline = time.monotonic() + 30
+            while not descendant_named(process.pid, "Xvfb"):
+                copy_terminal_output(terminal, log)
+                if process.poll() is not None or time.monotonic() > deadline:
+                    raise Failure("the starter started no Xvfb")
+                time.sleep(0.01)
+            if app_process(app, home)[0] is not None:
+                raise Failure("the app ran before the terminal could be closed while Xvfb started")
+            copy_terminal_output(terminal, log)
+            os.close(terminal)
+            terminal = None
+            try:
+                status = process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                raise Failure("still running 30 s after its terminal closed%s"
+                              % (" (the app runs with no terminal)" if app_process(app, home)[0] else ""))
+            if status not in (0, 128 + signal.SIGTERM):
+                raise Failure("ended with %s after its terminal closed" % describe(status))
+            if app_process(app, home)[0] is not None:
+                raise Failure("the app runs on after the starter ended")
+        finally:
+            if terminal is not None:
+                os.close(terminal)
+            # What a failed case leaves running: the script, the app and the script's Xvfb.
+            leftover = app_process(app, home)[0]
+            for leader in ([process.pid] if process.poll() is None else []) + ([leftover] if leftover else []):
+                try:
+                    os.killpg(os.getpgid(leader), signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            process.wait()
+    if MARK in stored_state(settings):
+        return  # ended before it had read its settings
     check_session(settings, seed["take"])
 
 
@@ -240,6 +391,14 @@ def main():
              lambda: session_case(work, seed, "starter-ctrl-c", [starter, app], app, "Ctrl+C", display=False)),
             ("SIGTERM to the starter without a display",
              lambda: session_case(work, seed, "starter-term", [starter, app], app, "SIGTERM", display=False)),
+            ("the terminal closed (SIGHUP)", lambda: session_case(work, seed, "hangup", [app], app, "terminal closed")),
+            ("the terminal of the starter with a display closed",
+             lambda: session_case(work, seed, "starter-display-hangup", [starter, app], app, "terminal closed")),
+            ("the terminal of the starter without a display closed",
+             lambda: session_case(work, seed, "starter-hangup", [starter, app], app, "terminal closed",
+                                  display=False)),
+            ("the terminal of the starter without a display closed while Xvfb starts",
+             lambda: early_hangup_case(work, seed, starter, app)),
         ]
         for name, case in cases:
             try:
