@@ -296,12 +296,27 @@ def descendant_named(root, name):
     return False
 
 
+class TooLate(Failure):
+    pass
+
+
 def early_hangup_case(work, seed, starter, app):
+    """early_hangup_attempt, again when a busy machine let the app start before the test could
+    close the terminal."""
+    for attempt in range(3):
+        try:
+            return early_hangup_attempt(work, seed, starter, app, "starter-early-hangup-%d" % attempt)
+        except TooLate:
+            if attempt == 2:
+                raise
+
+
+def early_hangup_attempt(work, seed, starter, app, name):
     """The terminal of START_APP without a display closes while the script's Xvfb is starting,
     before the app runs: the app gets the hang-up (as SIGTERM) once it runs, rather than running on
     with no terminal. It ends as asked, saved, or killed too early to have anything to save (before
     it watches signals), and the session stays in the settings file."""
-    home = os.path.join(work, "starter-early-hangup")
+    home = os.path.join(work, name)
     settings = os.path.join(home, ".config", "Ostrel.settings")
     write_file(settings, seed["settings"])
     env = dict(os.environ, HOME=home)
@@ -316,7 +331,7 @@ def early_hangup_case(work, seed, starter, app):
                     raise Failure("the starter started no Xvfb")
                 time.sleep(0.01)
             if app_process(app, home)[0] is not None:
-                raise Failure("the app ran before the terminal could be closed while Xvfb started")
+                raise TooLate("the app ran before the terminal could be closed while Xvfb started")
             copy_terminal_output(terminal, log)
             os.close(terminal)
             terminal = None
