@@ -76,6 +76,10 @@ bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending)
     return inside;
 }
 
+// What writers that cannot seek back leave in a "data" chunk's length: 0xFFFFFFFF, 0x7FFFFFFF,
+// 0x7FFFF000 (sox). A real length that large lies at or past the memory budget for one source.
+constexpr std::uint32_t streamedDataLength = 0x7ffff000u;
+
 AudioData findAudioData (juce::InputStream& in)
 {
     const auto total = in.getTotalLength();
@@ -98,7 +102,7 @@ AudioData findAudioData (juce::InputStream& in)
             if (riff)
             {
                 found.start = pos + 8;
-                found.lengthUnknown = lengthOf (chunk, true) == 0xffffffffu && ! isRf64;
+                found.lengthUnknown = lengthOf (chunk, true) >= streamedDataLength && ! isRf64;
             }
             else if (in.read (chunk + 8, 4) == 4)
             {

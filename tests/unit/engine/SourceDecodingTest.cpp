@@ -213,12 +213,13 @@ TEST (SourceDecoding, LengthsStatedBeyondTheEndOfTheFileAreNoLimit)
     const uint32_t twentyFiveMinutes = 25 * 60 * 8000;
     constexpr int fiveSeconds = 5 * 8000;
 
-    // Streamed: both RIFF lengths left at 0xFFFFFFFF.
-    const auto streamed = [&] (int frames)
+    // Streamed: the data length left at what the writer puts in its place, 0xFFFFFFFF or (sox)
+    // 0x7FFFF000, the RIFF length likewise.
+    const auto streamed = [&] (int frames, uint32_t placeholder)
     {
         auto wav = wavOf (frames);
-        putLE32 (wav, 4, 0xffffffffu);
-        putLE32 (wav, chunkAt (wav, "data", false) + 4, 0xffffffffu);
+        putLE32 (wav, 4, placeholder == 0xffffffffu ? placeholder : placeholder + 0x48);
+        putLE32 (wav, chunkAt (wav, "data", false) + 4, placeholder);
         return wav;
     };
     auto cutWav = wavOf (fiveSeconds);
@@ -245,11 +246,12 @@ TEST (SourceDecoding, LengthsStatedBeyondTheEndOfTheFileAreNoLimit)
         int statedFrames; // the notice's length; 0: no notice
     };
     const Case cases[] = {
-        { "streamed.wav", streamed (fiveSeconds), SourceSlots::LoadResult::ok, fiveSeconds, 0 },
+        { "streamed.wav", streamed (fiveSeconds, 0xffffffffu), SourceSlots::LoadResult::ok, fiveSeconds, 0 },
+        { "streamed-by-sox.wav", streamed (fiveSeconds, 0x7ffff000u), SourceSlots::LoadResult::ok, fiveSeconds, 0 },
         { "cut-long.wav", cutWav, SourceSlots::LoadResult::ok, fiveSeconds, (int) twentyFiveMinutes },
         { "cut-long.aiff", cutAiff, SourceSlots::LoadResult::ok, fiveSeconds, (int) twentyFiveMinutes },
-        { "hostile.wav", hostile, SourceSlots::LoadResult::ok, hostileFrames, 460800000 },
-        { "streamed-21-minutes.wav", streamed (21 * 60 * 8000), SourceSlots::LoadResult::tooLong, 0, 0 },
+        { "hostile.wav", hostile, SourceSlots::LoadResult::ok, hostileFrames, 0 }, // as large as a placeholder: no notice
+        { "streamed-21-minutes.wav", streamed (21 * 60 * 8000, 0xffffffffu), SourceSlots::LoadResult::tooLong, 0, 0 },
     };
 
     for (const auto& c : cases)
