@@ -243,8 +243,9 @@ void FullMainComponent::loadFullState (const void* data, int size)
         const auto file = juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
         keptSources[index].reset();
 
-        const bool stays = file.existsAsFile()
-                           && ((sourceFiles[index] == file && isSourceLoaded (i)) || loadSourceFile (file, i));
+        // A file changed on disk since it was loaded is loaded again.
+        const bool loadedAsItIs = sourceFiles[index] == file && isSourceLoaded (i) && sourceKeyEntryAsLoaded (i) == doc::sourceKeyEntry (file);
+        const bool stays = file.existsAsFile() && (loadedAsItIs || loadSourceFile (file, i));
         if (stays)
         {
             entries[index] = sourceKeyEntryAsLoaded (i);

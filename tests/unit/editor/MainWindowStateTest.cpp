@@ -1049,32 +1049,43 @@ TEST (MainWindowState, TheDocumentDescribesTheSourcesAsTheyWereLoaded)
     ASSERT_TRUE (sources.a.loadFileAsData (loadedBytes));
     const auto loadedTime = sources.a.getLastModificationTime();
 
-    juce::MemoryBlock chunk;
-    juce::String takeId, hashA;
-    {
-        Instance first;
-        ASSERT_TRUE (first.window.loadSourceFile (sources.a, 0));
-        ASSERT_TRUE (first.window.loadSourceFile (sources.b, 1));
-        first.access.clickCreate();
-        ASSERT_NE (first.access.panel().currentTake(), nullptr);
-        takeId = first.access.panel().currentTake()->takeId;
-        hashA = documentOf (first.chunk())[quimber::uidoc::sampleAHash].toString();
-        ASSERT_TRUE (quimber::uidoc::parseContentHash (hashA).has_value());
+    Instance first;
+    ASSERT_TRUE (first.window.loadSourceFile (sources.a, 0));
+    ASSERT_TRUE (first.window.loadSourceFile (sources.b, 1));
+    first.access.clickCreate();
+    ASSERT_NE (first.access.panel().currentTake(), nullptr);
+    const auto takeId = first.access.panel().currentTake()->takeId;
+    const auto hashA = documentOf (first.chunk())[quimber::uidoc::sampleAHash].toString();
+    ASSERT_TRUE (quimber::uidoc::parseContentHash (hashA).has_value());
 
-        // An audio editor saves over A: same size, other audio, a new time.
-        rewriteWithOtherBytes (sources.a, loadedTime + juce::RelativeTime::hours (1));
-        chunk = first.chunk();
-        const auto document = documentOf (chunk);
-        EXPECT_EQ (document[quimber::uidoc::sourceKey].toString(), loadedKey);
-        EXPECT_EQ (document[quimber::uidoc::sampleAHash].toString(), hashA);
-    }
+    // An audio editor saves over A: same size, other audio, a new time.
+    rewriteWithOtherBytes (sources.a, loadedTime + juce::RelativeTime::hours (1));
+    const auto chunk = first.chunk();
+    const auto document = documentOf (chunk);
+    EXPECT_EQ (document[quimber::uidoc::sourceKey].toString(), loadedKey);
+    EXPECT_EQ (document[quimber::uidoc::sampleAHash].toString(), hashA);
 
+    juce::MemoryBlock rewrittenChunk;
+    juce::String rewrittenTakeId;
     {
         Instance other;
         restoreInto (other, chunk);
         EXPECT_EQ (other.access.status(), quimber::uistate::recallRefusedStatus) << "the new audio is not what the takes were made from";
         EXPECT_EQ (other.access.panel().currentTake(), nullptr);
+
+        other.access.clickCreate(); // a take of A as it is now
+        ASSERT_NE (other.access.panel().currentTake(), nullptr);
+        rewrittenTakeId = other.access.panel().currentTake()->takeId;
+        rewrittenChunk = other.chunk();
     }
+
+    // That session, restored into the window that still holds A as it was: A is loaded again.
+    restoreInto (first, rewrittenChunk);
+    EXPECT_NE (first.access.status(), quimber::uistate::recallRefusedStatus);
+    const auto rewrittenTake = first.access.panel().currentTake();
+    EXPECT_TRUE (rewrittenTake != nullptr && rewrittenTake->takeId == rewrittenTakeId);
+    EXPECT_EQ (documentOf (first.chunk())[quimber::uidoc::sampleAHash].toString(),
+               documentOf (rewrittenChunk)[quimber::uidoc::sampleAHash].toString());
 
     ASSERT_TRUE (sources.a.replaceWithData (loadedBytes.getData(), loadedBytes.getSize()));
     ASSERT_TRUE (sources.a.setLastModificationTime (loadedTime + juce::RelativeTime::hours (2)));
