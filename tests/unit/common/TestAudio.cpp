@@ -2,6 +2,7 @@
 
 #include "engine/audio/WavEncoding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -29,6 +30,26 @@ bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<fl
 juce::MemoryBlock makeWav (const juce::AudioBuffer<float>& audio, double rate, int bits)
 {
     return quimber::encodeWav (audio, rate, bits);
+}
+
+juce::MemoryBlock wavHeader (int formatTag, int channels, int rate, int bits, std::uint32_t dataBytes)
+{
+    juce::MemoryOutputStream out;
+    const auto riffSize = (std::uint32_t) std::min<std::uint64_t> (0xffffffffu, 36 + (std::uint64_t) dataBytes);
+    out.write ("RIFF", 4);
+    out.writeInt ((int) riffSize);
+    out.write ("WAVE", 4);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort ((short) formatTag);
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * channels * bits / 8);
+    out.writeShort ((short) (channels * bits / 8));
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    return out.getMemoryBlock();
 }
 } // namespace quimber::test
 

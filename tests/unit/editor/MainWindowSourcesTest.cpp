@@ -252,14 +252,11 @@ TEST_F (MainWindowSources, ADamagedOrUnreadableFileAlertsAndChangesNothing)
     auto header = quimber::test::makeWav (bursts (2, 4800, 0.5f), testRate, 16);
     file ("truncated.wav").replaceWithData (header.getData(), header.getSize() - 4800 * 4 + 3);
     {
-        juce::MemoryOutputStream out;
         const std::uint32_t dataBytes = 21u * 60u * 48000u * 2u; // 21 minutes of 16-bit mono
-        out.write ("RIFF", 4); out.writeInt ((int) (36 + dataBytes)); out.write ("WAVEfmt ", 8); out.writeInt (16);
-        out.writeShort (1); out.writeShort (1); out.writeInt (48000); out.writeInt (96000); out.writeShort (2); out.writeShort (16);
-        out.write ("data", 4); out.writeInt ((int) dataBytes);
-        file ("long.wav").replaceWithData (out.getData(), out.getDataSize());
+        const auto longHeader = quimber::test::wavHeader (1, 1, 48000, 16, dataBytes);
+        file ("long.wav").replaceWithData (longHeader.getData(), longHeader.getSize());
         std::error_code error;
-        std::filesystem::resize_file (file ("long.wav").getFullPathName().toStdString(), out.getDataSize() + dataBytes, error);
+        std::filesystem::resize_file (file ("long.wav").getFullPathName().toStdString(), longHeader.getSize() + dataBytes, error);
         ASSERT_FALSE (error) << error.message();
     }
     file ("words.flac").replaceWithText ("not audio at all");

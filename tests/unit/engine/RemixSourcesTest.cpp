@@ -46,27 +46,6 @@ juce::AudioBuffer<float> burstAudio (int channels = 2, int frames = testFrames, 
     return quimber::test::makeAudio (channels, frames, [&] (int, int i) { return mono[(size_t) i]; });
 }
 
-// A WAV header as a hostile or odd file would have it; the payload is whatever follows.
-juce::MemoryBlock wavHeader (int formatTag, int channels, int rate, int bits, std::uint32_t dataBytes)
-{
-    juce::MemoryOutputStream out;
-    const auto riffSize = (std::uint32_t) std::min<std::uint64_t> (0xffffffffu, 36 + (std::uint64_t) dataBytes);
-    out.write ("RIFF", 4);
-    out.writeInt ((int) riffSize);
-    out.write ("WAVE", 4);
-    out.write ("fmt ", 4);
-    out.writeInt (16);
-    out.writeShort ((short) formatTag);
-    out.writeShort ((short) channels);
-    out.writeInt (rate);
-    out.writeInt (rate * channels * bits / 8);
-    out.writeShort ((short) (channels * bits / 8));
-    out.writeShort ((short) bits);
-    out.write ("data", 4);
-    out.writeInt ((int) dataBytes);
-    return out.getMemoryBlock();
-}
-
 // Collects the log while it lives.
 struct LogCapture : juce::Logger
 {
@@ -258,25 +237,25 @@ TEST_F (RemixSourcesTest, RefusedFilesLeaveThePreviousSourceAsItWas)
 
     // 21 minutes of 8 kHz mono, with real data behind the header.
     const std::uint32_t longFrames = 21 * 60 * 8000;
-    auto longWav = wavHeader (1, 1, 8000, 8, longFrames);
+    auto longWav = quimber::test::wavHeader (1, 1, 8000, 8, longFrames);
     longWav.append (std::vector<char> (longFrames, (char) 0x80).data(), longFrames);
 
-    auto nineChannels = wavHeader (1, 9, 44100, 16, 9 * 2 * 100);
+    auto nineChannels = quimber::test::wavHeader (1, 9, 44100, 16, 9 * 2 * 100);
     nineChannels.append (std::vector<char> (9 * 2 * 100, 0).data(), 9 * 2 * 100);
 
-    auto lowRate = wavHeader (1, 1, 4000, 16, 2 * 4000);
+    auto lowRate = quimber::test::wavHeader (1, 1, 4000, 16, 2 * 4000);
     lowRate.append (std::vector<char> (2 * 4000, 0).data(), 2 * 4000);
 
     auto nanAudio = quimber::test::makeAudio (1, 1000, [] (int, int i) { return i == 500 ? std::numeric_limits<float>::quiet_NaN() : 0.1f; });
 
     // A header that claims 20 minutes at 384 kHz on 8 channels (14.7 GB as floats), in a file that
     // holds 75,000,000 of those frames (2.4 GB as floats; sparse, so it takes no room on disk).
-    const auto hostile = wavHeader (1, 8, 384000, 8, 3686400000u);
+    const auto hostile = quimber::test::wavHeader (1, 8, 384000, 8, 3686400000u);
     const std::int64_t hostileSize = (std::int64_t) hostile.getSize() + 75000000LL * 8;
 
     // One minute of CD audio claimed, three bytes held: within the budget, but not one whole frame
     // (a file cut short loads the frames it holds).
-    auto truncated = wavHeader (1, 2, 44100, 16, 44100 * 60 * 4);
+    auto truncated = quimber::test::wavHeader (1, 2, 44100, 16, 44100 * 60 * 4);
     truncated.append ("\0\0\0", 3);
 
     struct Case

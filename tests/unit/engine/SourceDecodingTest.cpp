@@ -15,18 +15,33 @@ void putLE32 (juce::MemoryBlock& b, size_t at, uint32_t v)
         static_cast<unsigned char*> (b.getData())[at + (size_t) i] = (unsigned char) (v >> (8 * i));
 }
 
+void putBE32 (juce::MemoryBlock& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        static_cast<unsigned char*> (b.getData())[at + (size_t) i] = (unsigned char) (v >> (24 - 8 * i));
+}
+
+// Where the chunk `id` starts in a RIFF or FORM file (after the 12-byte header); the file must have it.
+size_t chunkAt (const juce::MemoryBlock& file, const char* id, bool bigEndian)
+{
+    const auto* u = static_cast<const unsigned char*> (file.getData());
+    size_t at = 12;
+    while (std::memcmp (u + at, id, 4) != 0)
+    {
+        const auto* l = u + at + 4;
+        const size_t length = bigEndian ? (size_t) l[0] << 24 | (size_t) l[1] << 16 | (size_t) l[2] << 8 | l[3]
+                                        : (size_t) l[3] << 24 | (size_t) l[2] << 16 | (size_t) l[1] << 8 | l[0];
+        at += 8 + length + length % 2;
+    }
+    return at;
+}
+
 // The WAV with `chunk` (id and body, padded when odd) inserted before its "data" chunk, and the
 // data chunk's length raised by `extraDataBytes` bytes appended after the frames.
 juce::MemoryBlock withChunkBeforeData (const juce::MemoryBlock& wav, const char* id, const juce::MemoryBlock& body, int extraDataBytes)
 {
     const auto* bytes = static_cast<const char*> (wav.getData());
-    const auto* u = static_cast<const unsigned char*> (wav.getData());
-    size_t dataAt = 12;
-    while (std::memcmp (bytes + dataAt, "data", 4) != 0)
-    {
-        const size_t length = (size_t) u[dataAt + 4] | (size_t) u[dataAt + 5] << 8 | (size_t) u[dataAt + 6] << 16 | (size_t) u[dataAt + 7] << 24;
-        dataAt += 8 + length + length % 2;
-    }
+    const size_t dataAt = chunkAt (wav, "data", false);
 
     juce::MemoryBlock out;
     out.append (bytes, dataAt);
@@ -166,30 +181,6 @@ TEST (SourceDecoding, FilesCutShortLoadTheFramesTheyHold)
     }
 }
 
-namespace
-{
-void putBE32 (juce::MemoryBlock& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        static_cast<unsigned char*> (b.getData())[at + (size_t) i] = (unsigned char) (v >> (24 - 8 * i));
-}
-
-// Where the chunk `id` starts in a RIFF or FORM file (after the 12-byte header); the file must have it.
-size_t chunkAt (const juce::MemoryBlock& file, const char* id, bool bigEndian)
-{
-    const auto* u = static_cast<const unsigned char*> (file.getData());
-    size_t at = 12;
-    while (std::memcmp (u + at, id, 4) != 0)
-    {
-        const auto* l = u + at + 4;
-        const size_t length = bigEndian ? (size_t) l[0] << 24 | (size_t) l[1] << 16 | (size_t) l[2] << 8 | l[3]
-                                        : (size_t) l[3] << 24 | (size_t) l[2] << 16 | (size_t) l[1] << 8 | l[0];
-        at += 8 + length + length % 2;
-    }
-    return at;
-}
-} // namespace
-
 // The limits apply to the audio a file holds, not to a length its header states beyond its end: a
 // WAV streamed to a pipe (0xFFFFFFFF in place of its lengths) or a recording cut long before the
 // length it states loads what it holds, the memory sized from that; a file that holds more than
@@ -229,12 +220,8 @@ TEST (SourceDecoding, LengthsStatedBeyondTheEndOfTheFileAreNoLimit)
     putBE32 (cutAiff, chunkAt (cutAiff, "COMM", true) + 10, twentyFiveMinutes); // after the channel count
     putBE32 (cutAiff, chunkAt (cutAiff, "SSND", true) + 4, 8 + twentyFiveMinutes * 2);
     // 100 bytes whose header states 20 minutes of 8 channels at 384 kHz (14.7 GB as floats).
-    juce::MemoryBlock hostile (100, true);
-    const unsigned char header[44] = { 'R', 'I', 'F', 'F', 92, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                       1, 0, 8, 0, 0, 0xdc, 5, 0, 0, 0xe0, 0x2e, 0, 8, 0, 8, 0, // PCM, 8 x 8 bits, 384 kHz
-                                       'd', 'a', 't', 'a' };
-    hostile.copyFrom (header, 0, sizeof (header));
-    putLE32 (hostile, 40, 3686400000u);
+    auto hostile = quimber::test::wavHeader (1, 8, 384000, 8, 3686400000u);
+    hostile.setSize (100, true);
     constexpr int hostileFrames = (100 - 44) / 8;
 
     struct Case
