@@ -1,3 +1,4 @@
+#include "ChildStep.h"
 #include "FakeFileChoosers.h"
 #include "RecordingSystemServices.h"
 #include "WindowManagerAtoms.h"
@@ -13,6 +14,9 @@
 // temporary folder lives inside a private folder of the run's own, never in the real one.
 int main (int argc, char** argv)
 {
+    // A test's step in a process of its own: nothing of the test run is set up for it.
+    ChildStep::runIfAsked (argc, argv);
+
     ::testing::InitGoogleTest (&argc, argv);
     createWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;

@@ -199,7 +199,7 @@ TEST (StandaloneSettings, ADamagedFileIsMovedAsideWholeAndTheSessionStartsEmpty)
 // POSIX only: users and permissions as Linux and macOS have them.
 #ifndef _WIN32
 
- #include "tests/unit/common/ForkedChild.h"
+ #include "tests/unit/common/ChildStep.h"
 
  #include <grp.h>
  #include <sys/stat.h>
@@ -217,21 +217,24 @@ enum SessionBits
     savedOnQuit = 8,
 };
 
-// One session of the app in a child process: open, then quit with something to save.
+// One session of the app in another process: open, then quit with something to save.
+const ChildStep::Registration appSession ("StandaloneSettings.appSession", [] (const juce::StringArray& arguments)
+{
+    return asUnprivilegedUser ([&arguments]
+    {
+        const juce::File file (arguments[0]);
+        auto opening = standalone::openSettings (file, standalone::settingsOptions(), sessionStart);
+        const auto named = opening.movedTo != juce::File() ? opening.movedTo : file;
+        return (opening.movedTo.existsAsFile() ? moved : 0)
+             | (opening.message.contains (named.getFullPathName()) ? messageNamesTheFile : 0)
+             | (opening.saving ? saving : 0)
+             | (quit (*opening.settings) ? savedOnQuit : 0);
+    });
+});
+
 int sessionInChild (const juce::File& file)
 {
-    ForkedChild child ([file]
-    {
-        return asUnprivilegedUser ([&file]
-        {
-            auto opening = standalone::openSettings (file, standalone::settingsOptions(), sessionStart);
-            const auto named = opening.movedTo != juce::File() ? opening.movedTo : file;
-            return (opening.movedTo.existsAsFile() ? moved : 0)
-                 | (opening.message.contains (named.getFullPathName()) ? messageNamesTheFile : 0)
-                 | (opening.saving ? saving : 0)
-                 | (quit (*opening.settings) ? savedOnQuit : 0);
-        });
-    });
+    ChildStep child (appSession, { file.getFullPathName() });
     return child.result();
 }
 

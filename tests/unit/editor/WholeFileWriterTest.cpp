@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #ifdef __linux__
- #include "tests/unit/common/ForkedChild.h"
+ #include "tests/unit/common/ChildStep.h"
 
  #include <fcntl.h>
  #include <sched.h>
@@ -124,34 +124,65 @@ void writeOnce (const char* path, const std::string& text)
     }
 }
 
-// Runs step in a child process whose folder `at` is a tmpfs of `bytes` bytes, seen by nobody else;
-// the step's result, or -1 when this system lets no process mount one (neither as root nor in a
-// user namespace).
-int onSmallDisk (const juce::File& at, int bytes, std::function<int()> step)
+// Mounts a tmpfs of `bytes` bytes at `path`, seen by nobody else: false when this system lets no
+// process mount one (neither as root nor in a user namespace). Only a process with one thread may
+// enter a user namespace: call it in a ChildStep.
+bool mountSmallDisk (const std::string& path, int bytes)
 {
-    const auto path = at.getFullPathName().toStdString();
-    ForkedChild child ([path, bytes, step] {
-        if (::unshare (CLONE_NEWNS) != 0)
-        {
-            const auto uid = ::getuid(), gid = ::getgid();
-            if (::unshare (CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                return 255;
-            // Be this user inside the namespace too, so that files keep an owner.
-            writeOnce ("/proc/self/setgroups", "deny");
-            writeOnce ("/proc/self/uid_map", "0 " + std::to_string (uid) + " 1");
-            writeOnce ("/proc/self/gid_map", "0 " + std::to_string (gid) + " 1");
-        }
-        // Nothing mounted here may reach the test's own view of the files.
-        if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return 255;
-        const auto options = "size=" + std::to_string (bytes) + ",mode=0755";
-        if (::mount ("ostrel-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
-            return 255;
-        return step();
-    });
-    const auto result = child.result();
-    return result == 255 ? -1 : result;
+    if (::unshare (CLONE_NEWNS) != 0)
+    {
+        const auto uid = ::getuid(), gid = ::getgid();
+        if (::unshare (CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        // Be this user inside the namespace too, so that files keep an owner.
+        writeOnce ("/proc/self/setgroups", "deny");
+        writeOnce ("/proc/self/uid_map", "0 " + std::to_string (uid) + " 1");
+        writeOnce ("/proc/self/gid_map", "0 " + std::to_string (gid) + " 1");
+    }
+    // Nothing mounted here may reach the test's own view of the files.
+    if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    const auto options = "size=" + std::to_string (bytes) + ",mode=0755";
+    return ::mount ("ostrel-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
+
+constexpr int smallDiskBytes = 64 * 1024;
+
+// What the old file holds, and the new file that is too large for the small disk or the size limit.
+juce::MemoryBlock oldBytes() { return { oldContent, strlen (oldContent) }; }
+
+juce::MemoryBlock largeBytes()
+{
+    juce::MemoryBlock large (256 * 1024, true);
+    large.fillWith (0x5a);
+    return large;
+}
+
+// On a small disk mounted at the folder: writes the old file, then replaces it with the large one.
+// 255 when no small disk can be mounted; 100 + the write's failure, or 1 when the old file or the
+// folder changed.
+const ChildStep::Registration replaceOnSmallDisk ("WholeFileWriter.replaceOnSmallDisk", [] (const juce::StringArray& arguments)
+{
+    const juce::File disk (arguments[0]);
+    if (! mountSmallDisk (disk.getFullPathName().toStdString(), smallDiskBytes))
+        return 255;
+    const auto onDisk = disk.getChildFile ("held.wav");
+    const auto old = oldBytes();
+    if (! onDisk.replaceWithData (old.getData(), old.getSize()))
+        return 2;
+    const auto failure = writeWholeFile (onDisk, largeBytes());
+    return holds (onDisk, old) && namesIn (disk) == juce::StringArray ("held.wav") ? 100 + (int) failure : 1;
+});
+
+// Replaces the file with the large one under a file size limit: 100 + the write's failure.
+const ChildStep::Registration replaceUnderSizeLimit ("WholeFileWriter.replaceUnderSizeLimit", [] (const juce::StringArray& arguments)
+{
+    ::signal (SIGXFSZ, SIG_IGN);
+    const rlimit limit { 4096, 4096 };
+    if (::setrlimit (RLIMIT_FSIZE, &limit) != 0)
+        return 1;
+    return 100 + (int) writeWholeFile (juce::File (arguments[0]), largeBytes());
+});
 } // namespace
 
 TEST_F (WholeFileWriterTest, ReplacingKeepsThePermissionBitsOfTheReplacedFile)
@@ -228,36 +259,21 @@ TEST_F (WholeFileWriterTest, LinksAreWrittenThroughToTheFileTheyName)
 TEST_F (WholeFileWriterTest, AFullDiskAndOtherWriteFailuresLeaveTheOldFileWhole)
 {
     ASSERT_TRUE (folder.createDirectory());
-    const juce::MemoryBlock old (oldContent, strlen (oldContent));
-    juce::MemoryBlock large (256 * 1024, true);
-    large.fillWith (0x5a);
+    const auto old = oldBytes();
 
     const auto disk = folder.getChildFile ("disk");
     ASSERT_TRUE (disk.createDirectory());
-    const auto onDisk = disk.getChildFile ("held.wav");
-    // The child reports 100 + the failure, or 1 when the old file or the folder changed.
-    const auto result = onSmallDisk (disk, 64 * 1024, [onDisk, old, large] {
-        if (! onDisk.replaceWithData (old.getData(), old.getSize()))
-            return 2;
-        const auto failure = writeWholeFile (onDisk, large);
-        return holds (onDisk, old) && namesIn (onDisk.getParentDirectory()) == juce::StringArray ("held.wav")
-                   ? 100 + (int) failure : 1;
-    });
-    if (result < 0)
+    ChildStep onSmallDisk (replaceOnSmallDisk, { disk.getFullPathName() });
+    if (onSmallDisk.result() == 255)
     {
         GTEST_SKIP() << "no small disk can be mounted here (neither root nor user namespaces)";
     }
-    EXPECT_EQ (result, 100 + (int) WriteFailure::diskFull);
+    EXPECT_EQ (onSmallDisk.result(), 100 + (int) WriteFailure::diskFull);
+    onSmallDisk.release();
 
     const auto held = folder.getChildFile ("held.wav");
     ASSERT_TRUE (held.replaceWithData (old.getData(), old.getSize()));
-    ForkedChild limited ([held, large] {
-        ::signal (SIGXFSZ, SIG_IGN);
-        const rlimit limit { 4096, 4096 };
-        if (::setrlimit (RLIMIT_FSIZE, &limit) != 0)
-            return 1;
-        return 100 + (int) writeWholeFile (held, large);
-    });
+    ChildStep limited (replaceUnderSizeLimit, { held.getFullPathName() });
     EXPECT_EQ (limited.result(), 100 + (int) WriteFailure::writeFailed);
     limited.release();
     EXPECT_TRUE (holds (held, old));

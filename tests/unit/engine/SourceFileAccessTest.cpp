@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/unit/common/ForkedChild.h"
+#include "tests/unit/common/ChildStep.h"
 #include "tests/unit/common/TestAudio.h"
 #include "engine/audio/ContentFingerprint.h"
 #include "engine/audio/RegularFileInput.h"
@@ -35,6 +35,21 @@ struct SourceFileAccess : ::testing::Test
         return count;
     }
 };
+
+enum { refusedForPermission = 1, leftEmpty = 2, readableLoads = 4 };
+
+// As a user who may not read the first file: how its load is refused, and whether the second loads.
+const ChildStep::Registration loadUnreadable ("SourceFileAccess.loadUnreadable", [] (const juce::StringArray& arguments)
+{
+    return asUnprivilegedUser ([&arguments]
+    {
+        SourceSlots slots;
+        const auto refused = slots.loadFile (juce::File (arguments[0]), 0);
+        return (refused == SourceSlots::LoadResult::noPermission ? refusedForPermission : 0)
+             | (slots.isLoaded (0) ? 0 : leftEmpty)
+             | (slots.loadFile (juce::File (arguments[1]), 1) == SourceSlots::LoadResult::ok ? readableLoads : 0);
+    });
+});
 } // namespace
 
 TEST_F (SourceFileAccess, FileIsClosedOnceDecodedAndTheSlotStillDescribesIt)
@@ -129,18 +144,7 @@ TEST_F (SourceFileAccess, AFileWithoutReadPermissionIsRefusedWithThatReason)
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
     ASSERT_EQ (::chmod (drums.getFullPathName().toRawUTF8(), 0644), 0);
 
-    enum { refusedForPermission = 1, leftEmpty = 2, readableLoads = 4 };
-    ForkedChild child ([&]
-    {
-        return asUnprivilegedUser ([&]
-        {
-            SourceSlots slots;
-            const auto refused = slots.loadFile (locked, 0);
-            return (refused == SourceSlots::LoadResult::noPermission ? refusedForPermission : 0)
-                 | (slots.isLoaded (0) ? 0 : leftEmpty)
-                 | (slots.loadFile (drums, 1) == SourceSlots::LoadResult::ok ? readableLoads : 0);
-        });
-    });
+    ChildStep child (loadUnreadable, { locked.getFullPathName(), drums.getFullPathName() });
     EXPECT_EQ (child.result(), refusedForPermission | leftEmpty | readableLoads);
     EXPECT_EQ (juce::String (SourceSlots::describe (SourceSlots::LoadResult::noPermission)),
                "there is no permission to read the file");

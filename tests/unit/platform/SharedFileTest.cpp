@@ -3,7 +3,7 @@
 
 #include "platform/SharedFile.h"
 
-#include "../common/ForkedChild.h"
+#include "../common/ChildStep.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,13 @@ protected:
         return l;
     }
 };
+
+// Takes the lock and keeps it open until the process ends.
+const ChildStep::Registration holdLock ("SharedFile.holdLock", [] (const juce::StringArray& arguments)
+{
+    const auto* held = new SharedFile::LockHandle (SharedFile::acquireLockFile (juce::File (arguments[0])));
+    return held->isValid() ? 7 : 1;
+});
 }
 
 TEST_F (SharedFileTest, LockBelongsToTheHandleNotToTheProcess)
@@ -62,11 +69,7 @@ TEST_F (SharedFileTest, LockBelongsToTheHandleNotToTheProcess)
 TEST_F (SharedFileTest, LockHeldInAnotherProcessIsRefusedUntilThatProcessEnds)
 {
     const auto file = child ("b.lock");
-    ForkedChild holder ([file]
-    {
-        new SharedFile::LockHandle (SharedFile::acquireLockFile (file)); // kept open until the child ends
-        return 7;
-    });
+    ChildStep holder (holdLock, { file.getFullPathName() });
     ASSERT_EQ (holder.result(), 7);
     EXPECT_FALSE (SharedFile::acquireLockFile (file).isValid());
 

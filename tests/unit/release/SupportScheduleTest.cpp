@@ -5,7 +5,7 @@
 #include "release/SupportState.h"
 #include "release/SupportStateStore.h"
 
-#include "../common/ForkedChild.h"
+#include "../common/ChildStep.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,13 @@ protected:
         ASSERT_TRUE (tremwick::release::writeState (shared, { t0, t0 + period, t0, false }));
     }
 };
+
+// Another process's instance: 1 when it may show the card at the given time; it keeps the card up
+// until the process ends.
+const ChildStep::Registration showCard ("SupportSchedule.showCard", [] (const juce::StringArray& arguments)
+{
+    return (new SupportStateStore (juce::File (arguments[0])))->tryShow (arguments[1].getLargeIntValue()) ? 1 : 0;
+});
 }
 
 TEST_F (SupportScheduleTest, FirstCheckStartsTheClockThenTheCardComesDueAndAnswersRestartIt)
@@ -176,8 +183,8 @@ TEST_F (SupportScheduleTest, AnotherProcessCannotShowTheCardWhileOneIsShown)
 
     // Another process shows the card first and keeps it up.
     {
-        const auto folder = shared;
-        ForkedChild other ([folder] { return (new SupportStateStore (folder))->tryShow (t0 + period) ? 1 : 0; });
+        const auto folder = shared.getFullPathName();
+        ChildStep other (showCard, { folder, juce::String (t0 + period) });
         ASSERT_EQ (other.result(), 1);
         const auto shown = rawState();
 
@@ -190,7 +197,7 @@ TEST_F (SupportScheduleTest, AnotherProcessCannotShowTheCardWhileOneIsShown)
 
         // Now this process shows it, and a new process is refused.
         const auto nowShown = rawState();
-        ForkedChild third ([folder] { return (new SupportStateStore (folder))->tryShow (t0 + period + 3) ? 1 : 0; });
+        ChildStep third (showCard, { folder, juce::String (t0 + period + 3) });
         EXPECT_EQ (third.result(), 0);
         third.release();
         EXPECT_EQ (rawState(), nowShown);

@@ -4,7 +4,7 @@
 #include "release/SupportState.h"
 #include "release/SupportStateStore.h"
 
-#include "../common/ForkedChild.h"
+#include "../common/ChildStep.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,17 @@ protected:
         return names;
     }
 };
+
+// What a writer that dies before its move was writing.
+constexpr SupportState newerState { t0, t0 + 14 * day, t0 + 7 * day, false };
+
+// The writer dies the moment its temporary is complete, before the move: no destructor runs.
+const ChildStep::Registration dieBeforeMove ("SupportStateFile.dieBeforeMove", [] (const juce::StringArray& arguments)
+{
+    return tremwick::release::writeState (juce::File (arguments[0]), newerState,
+                                          [] (const juce::File&, const juce::File&) -> bool { ::_exit (0); })
+               ? 1 : 2;
+});
 }
 
 TEST_F (SupportStateFileTest, WritesFiveLinesAndReadsThemBack)
@@ -213,16 +224,11 @@ TEST_F (SupportStateFileTest, ReadOnlyStateFileIsNotReplaced)
 TEST_F (SupportStateFileTest, CrashBetweenWriteAndMoveKeepsTheOldFile)
 {
     const SupportState old { t0, t0 + 7 * day, t0 + day, false };
-    const SupportState next { t0, t0 + 14 * day, t0 + 7 * day, false };
+    const auto next = newerState;
     ASSERT_TRUE (tremwick::release::writeState (folder, old));
     const auto oldBytes = readRaw();
 
-    // The writer dies the moment its temporary is complete, before the move: no destructor runs.
-    ForkedChild writer ([this, next]
-    {
-        return tremwick::release::writeState (folder, next, [] (const juce::File&, const juce::File&) -> bool { ::_exit (0); })
-                   ? 1 : 2;
-    });
+    ChildStep writer (dieBeforeMove, { folder.getFullPathName() });
     EXPECT_EQ (writer.result(), -1); // it never reported
     writer.release();
 
