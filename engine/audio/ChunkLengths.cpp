@@ -79,6 +79,11 @@ bool chunksLieInsideStream (juce::InputStream& in, juce::String* offending)
 // What writers that cannot seek back leave in a "data" chunk's length: 0xFFFFFFFF, 0x7FFFFFFF,
 // 0x7FFFF000 (sox). A real length that large lies at or past the memory budget for one source.
 constexpr std::uint32_t streamedDataLength = 0x7ffff000u;
+// And in an "SSND" chunk's: sox states 0x7F000000 bytes cut to whole frames (at most 64 bytes
+// each), plus the chunk's offset and block size fields. Audio that large comes to 99 % of the
+// memory budget for one source as floats (from 32-bit samples; more from fewer bits): only the
+// cut-short notice of such a real length could be lost.
+constexpr std::uint32_t streamedSoundLength = 0x7f000000u - 64u + 8u;
 
 AudioData findAudioData (juce::InputStream& in)
 {
@@ -107,6 +112,7 @@ AudioData findAudioData (juce::InputStream& in)
             else if (in.read (chunk + 8, 4) == 4)
             {
                 found.start = pos + 16 + (juce::int64) lengthOf (chunk + 4, false);
+                found.lengthUnknown = lengthOf (chunk, false) >= streamedSoundLength;
             }
             break;
         }

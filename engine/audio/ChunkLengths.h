@@ -19,9 +19,9 @@ struct AudioData
     // the stream from there.
     juce::int64 start = -1;
 
-    // A RIFF file's "data" chunk states one of the lengths a writer that cannot seek back
-    // (streaming to a pipe) leaves in place of the real one (0x7FFFF000 bytes or more): such a
-    // file states no length at all.
+    // A RIFF file's "data" chunk or a FORM file's "SSND" chunk states one of the lengths a writer
+    // that cannot seek back (streaming to a pipe) leaves in place of the real one (0x7FFFF000 bytes
+    // or more in a "data" chunk, about 0x7F000000 in an "SSND" chunk): such a file states no length.
     bool lengthUnknown = false;
 
     // The format tag of a WAVE file's "fmt " chunk before its "data" chunk (0x55: MPEG Layer III

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/generation/SourceSlots.h"
+#include "tests/unit/common/CommandLineTools.h"
 #include "tests/unit/common/ScratchFolder.h"
 #include "tests/unit/common/TestAudio.h"
 
@@ -182,9 +183,9 @@ TEST (SourceDecoding, FilesCutShortLoadTheFramesTheyHold)
 }
 
 // The limits apply to the audio a file holds, not to a length its header states beyond its end: a
-// WAV streamed to a pipe (0xFFFFFFFF in place of its lengths) or a recording cut long before the
-// length it states loads what it holds, the memory sized from that; a file that holds more than
-// 20 minutes is still refused.
+// WAV or AIFF streamed to a pipe (placeholders in place of its lengths) loads what it holds without
+// a word, a recording cut long before the length it states loads what it holds with the cut-short
+// notice, the memory sized from that; a file that holds more than 20 minutes is still refused.
 TEST (SourceDecoding, LengthsStatedBeyondTheEndOfTheFileAreNoLimit)
 {
     const quimber::test::ScratchFolder scratch;
@@ -213,6 +214,18 @@ TEST (SourceDecoding, LengthsStatedBeyondTheEndOfTheFileAreNoLimit)
         putLE32 (wav, chunkAt (wav, "data", false) + 4, placeholder);
         return wav;
     };
+    // Written by sox to a pipe, as AIFF or AIFF-C: lengths of about 0x7F000000 bytes in their place.
+    const auto streamedBySox = [&] (const char* type)
+    {
+        const auto wav = wavOf (fiveSeconds);
+        const auto in = scratch.get().getChildFile ("sox-in.wav"), out = scratch.get().getChildFile ("sox-out");
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (in.replaceWithData (wav.getData(), wav.getSize()));
+        EXPECT_TRUE (quimber::test::runTool ("sh", { "-c", "sox \"$1\" -t \"$2\" - | cat > \"$3\"", "sh", in.getFullPathName(), type,
+                                                     out.getFullPathName() }));
+        EXPECT_TRUE (out.loadFileAsData (bytes));
+        return bytes;
+    };
     auto cutWav = wavOf (fiveSeconds);
     putLE32 (cutWav, chunkAt (cutWav, "data", false) + 4, twentyFiveMinutes * 2);
     putLE32 (cutWav, 4, (uint32_t) cutWav.getSize() - 8 + (twentyFiveMinutes - fiveSeconds) * 2);
@@ -235,6 +248,8 @@ TEST (SourceDecoding, LengthsStatedBeyondTheEndOfTheFileAreNoLimit)
     const Case cases[] = {
         { "streamed.wav", streamed (fiveSeconds, 0xffffffffu), SourceSlots::LoadResult::ok, fiveSeconds, 0 },
         { "streamed-by-sox.wav", streamed (fiveSeconds, 0x7ffff000u), SourceSlots::LoadResult::ok, fiveSeconds, 0 },
+        { "streamed-by-sox.aiff", streamedBySox ("aiff"), SourceSlots::LoadResult::ok, fiveSeconds, 0 },
+        { "streamed-by-sox.aifc", streamedBySox ("aifc"), SourceSlots::LoadResult::ok, fiveSeconds, 0 },
         { "cut-long.wav", cutWav, SourceSlots::LoadResult::ok, fiveSeconds, (int) twentyFiveMinutes },
         { "cut-long.aiff", cutAiff, SourceSlots::LoadResult::ok, fiveSeconds, (int) twentyFiveMinutes },
         { "hostile.wav", hostile, SourceSlots::LoadResult::ok, hostileFrames, 0 }, // as large as a placeholder: no notice
