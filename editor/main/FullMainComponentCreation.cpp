@@ -140,7 +140,7 @@ void FullMainComponent::captureCurrentTake (const juce::MemoryBlock& wav, double
     take.styleName = styleBox.getText();
     take.wav = wav;
     take.rate = sampleRate;
-    take.controls = createControlsTree();
+    take.controls = createDocumentControlsTree(); // a source away keeps its controls in the take too
     take.slices = { engine->getSlices (0), engine->getSlices (1) };
     const double rateA = engine->getSources().getSampleRate (0);
     const double rateB = engine->getSources().getSampleRate (1);

@@ -410,7 +410,9 @@ void FullMainComponent::releaseNotRecalled()
         if (kept && kept->notRecalled)
             kept.reset();
     releaseKeptWorkflow();
-    keptControls = {};
+    // A source still away keeps its range, gain and removed slices with its place.
+    if (! keptSources[0].has_value() && ! keptSources[1].has_value())
+        keptControls = {};
 }
 
 void FullMainComponent::releaseKeptWorkflow()

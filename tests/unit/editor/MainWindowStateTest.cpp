@@ -978,6 +978,57 @@ TEST (MainWindowState, ANewTakeOrAnotherFileEndsWhatARestoreCouldNotRecall)
     }
 }
 
+// A take made while A's file is away keeps A's range, gain and removed slices with A's place, in
+// the document and in the take, whether the restore could recall (B as it was) or not (B holding
+// other audio): with A's file back, the session comes back with them.
+TEST (MainWindowState, ATakeMadeWhileASourceIsAwayKeepsThatSourcesControls)
+{
+    SandboxHome home;
+    Sources sources;
+    SavedSession session;
+    saveSession (sources, session);
+    const auto storedControls = documentOf (session.chunk).getChildWithName (quimber::uidoc::controls);
+    const auto removedFromA = [] (const juce::ValueTree& c) { return c.getChildWithName ("RangeDetection").getChild (0).toXmlString(); };
+    const auto expectControlsOfA = [&] (const juce::ValueTree& controls, const char* where)
+    {
+        for (const auto* name : { "rangeStart0", "rangeEnd0", "sourceGain0" })
+            EXPECT_EQ (controls[name].toString(), storedControls[name].toString()) << name << " in " << where;
+        EXPECT_EQ (removedFromA (controls), removedFromA (storedControls)) << where;
+    };
+    const auto away = sources.a.withFileExtension ("away");
+
+    for (const bool otherB : { false, true }) // B changed last: it stays changed
+    {
+        SCOPED_TRACE (otherB ? "B holds other audio" : "B as it was");
+        if (otherB)
+            rewriteWithOtherBytes (sources.b, sources.b.getLastModificationTime() + juce::RelativeTime::hours (1));
+        ASSERT_TRUE (sources.a.moveFileTo (away));
+
+        juce::MemoryBlock chunk;
+        {
+            Instance other;
+            restoreInto (other, session.chunk);
+            auto& b = other.access;
+            EXPECT_EQ (b.status() == quimber::uistate::recallRefusedStatus, otherB) << b.status();
+            b.clickCreate();
+            const auto take = b.panel().currentTake();
+            ASSERT_NE (take, nullptr);
+            chunk = other.chunk();
+            expectControlsOfA (documentOf (chunk).getChildWithName (quimber::uidoc::controls), "the document");
+            expectControlsOfA (take->controls, "the take");
+        }
+
+        ASSERT_TRUE (away.moveFileTo (sources.a));
+        Instance back;
+        restoreInto (back, chunk);
+        auto& c = back.access;
+        EXPECT_NE (c.status(), quimber::uistate::recallRefusedStatus);
+        EXPECT_EQ (c.selection (0).rangeStart, 0.25);
+        EXPECT_EQ (c.selection (0).rangeEnd, 0.75);
+        EXPECT_EQ (c.engine().getRemovedSeconds (0), session.removedFromA);
+    }
+}
+
 TEST (MainWindowState, ASourceAwayWithoutStoredSlicesLeavesTheOtherSourcesEditsInTheDocument)
 {
     SandboxHome home;
