@@ -493,7 +493,7 @@ TEST (TakePlayerHostSync, TempoRampStaysOnTheHostsBars)
         player.process (b.audio, run.blockAt (at));
         const double start = b.audio.getSample (0, 0);
         const double host = TakePlayer::wrapPosition (run.ppqAt (at) / beats, 1.0) * length;
-        const auto apart = [length] (double x, double y)
+        const auto apart = [] (double x, double y)
         { return std::abs (TakePlayer::wrapPosition (x - y + 0.5 * length, length) - 0.5 * length); };
         ASSERT_LE (apart (start, host), tolerance) << "block at " << at;
         if (previousEnd >= 0.0 && apart (start, previousEnd) > 0.5)
